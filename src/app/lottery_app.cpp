@@ -1,0 +1,133 @@
+#include "lottery_app.h"
+
+#include "range_check.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int animation_steps = 20;
+constexpr int animation_step_ms = 100;
+constexpr int widget_padding = 20;
+constexpr int entry_width_chars = 20;
+
+// Chinese glyphs come from a Traditional Chinese face whatever the locale, so the texts never take
+// Simplified or Japanese glyph shapes from the system's default fallback.
+QFont arialFont(int points)
+{
+    QFont font;
+    font.setFamilies({ u"Arial"_s, u"Noto Sans CJK TC"_s });
+    font.setPointSize(points);
+    return font;
+}
+
+QLabel *createLabel(QWidget *parent, const QString &text, int points)
+{
+    auto label = new QLabel(text, parent);
+    label->setFont(arialFont(points));
+    return label;
+}
+
+} // namespace
+
+LotteryApp::LotteryApp(QWidget *master, RandomWords random)
+    : master(master)
+    , m_random(std::move(random))
+{
+    master->setWindowTitle(u"抽籤"_s);
+    master->resize(1080, 720);
+
+    frame = new QWidget(master);
+    auto windowLayout = new QGridLayout(master);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    // The window can be made as small as the user likes; the block stays centred in it.
+    windowLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    windowLayout->addWidget(frame, 0, 0, Qt::AlignCenter);
+
+    auto frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, widget_padding, 0, widget_padding);
+    frameLayout->setSpacing(2 * widget_padding);
+
+    label = createLabel(frame, u"輸入抽籤範圍（例如：1-100）:"_s, 28);
+    frameLayout->addWidget(label, 0, Qt::AlignHCenter);
+
+    range_entry = new QLineEdit(frame);
+    range_entry->setFont(arialFont(24));
+    range_entry->setMaxLength(std::numeric_limits<int>::max());
+    // QLineEdit's own hint is 17 'x' wide plus its frame and margins; keep the frame and margins
+    // and make the text area 20 average characters of the entry's font.
+    const QFontMetrics entryMetrics = range_entry->fontMetrics();
+    const int entryChrome = range_entry->sizeHint().width() - 17 * entryMetrics.horizontalAdvance(u'x');
+    range_entry->setFixedWidth(entry_width_chars * entryMetrics.averageCharWidth() + entryChrome);
+    frameLayout->addWidget(range_entry, 0, Qt::AlignHCenter);
+
+    draw_button = new QPushButton(u"開始抽籤"_s, frame);
+    draw_button->setFont(arialFont(24));
+    QObject::connect(draw_button, &QPushButton::clicked, master, [this] { start_draw(); });
+    frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
+
+    result_label = createLabel(frame, QString(), 36);
+    setResultColor("blue");
+    // An empty label would be zero lines high; reserve one line, measured with the Chinese
+    // fallback face that its texts use, so the block does not move when the first text arrives.
+    result_label->setText(u"抽籤 0"_s);
+    result_label->setMinimumHeight(result_label->sizeHint().height());
+    result_label->clear();
+    frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
+
+    is_drawing = false;
+    color_index = 0;
+}
+
+void LotteryApp::start_draw()
+{
+    const QString range_text = range_entry->text();
+    const auto bounds = parse_range(range_text);
+    if (!bounds) {
+        result_label->setText(u"請輸入有效的數字範圍 (例如 1-100)"_s);
+        return;
+    }
+    if (is_drawing)
+        return;
+    is_drawing = true;
+    result_label->setText(u"抽籤中..."_s);
+    // Paint the busy text now. A click handled in here finds the draw busy and starts nothing.
+    QApplication::processEvents();
+    animate_draw(bounds->start, bounds->end, 0);
+}
+
+void LotteryApp::animate_draw(const mpz_class &start, const mpz_class &end, int count)
+{
+    if (count >= animation_steps) {
+        show_winner(start, end);
+        return;
+    }
+    const mpz_class current_number = draw_uniform(start, end, m_random);
+    result_label->setText(QString::fromStdString(current_number.get_str()));
+    setResultColor("red");
+    QTimer::singleShot(animation_step_ms, Qt::PreciseTimer, master,
+                       [this, start, end, count] { animate_draw(start, end, count + 1); });
+}
+
+void LotteryApp::show_winner(const mpz_class &start, const mpz_class &end)
+{
+    const mpz_class winner = draw_uniform(start, end, m_random);
+    result_label->setText(u"恭喜!被抽中的是: "_s + QString::fromStdString(winner.get_str()) + u"號"_s);
+    is_drawing = false;
+}
+
+void LotteryApp::setResultColor(const char *colorName)
+{
+    QPalette palette = result_label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromString(QLatin1StringView(colorName)));
+    result_label->setPalette(palette);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "uniform_draw.h"
+
+#include <gmpxx.h>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The draw window: a prompt, the range entry, the draw button and the result label, stacked and
+// centred on the top-level window it is built on, together with the draw that the button starts.
+// Every widget belongs to `master`; every timer step has `master` as its context, so no step runs
+// once the window is gone.
+class LotteryApp {
+public:
+    // Builds the widgets on `master`. Every number shown is drawn from `random`.
+    explicit LotteryApp(QWidget *master, RandomWords random = systemRandomWords());
+    LotteryApp(const LotteryApp &) = delete;
+    LotteryApp &operator=(const LotteryApp &) = delete;
+
+    // The draw button's click handler: checks the typed range and, unless a draw is running,
+    // starts one.
+    void start_draw();
+    // One step of the animation; `count` numbers have been shown so far.
+    void animate_draw(const mpz_class &start, const mpz_class &end, int count);
+    // Draws the winner afresh and announces it.
+    void show_winner(const mpz_class &start, const mpz_class &end);
+
+    QWidget *master;
+    QWidget *frame;
+    QLabel *label;
+    QLineEdit *range_entry;
+    QPushButton *draw_button;
+    QLabel *result_label;
+    bool is_drawing = false;
+    int color_index = 0;
+
+private:
+    void setResultColor(const char *colorName);
+
+    RandomWords m_random;
+};

@@ -1,0 +1,169 @@
+#include "range_check.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every character with the Unicode White_Space property.
+const QString allWhiteSpace = u"\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
+                              u"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000"_s;
+
+QString repeated(QChar c, int times)
+{
+    return QString(times, c);
+}
+
+QString decimal(const mpz_class &value)
+{
+    return QString::fromStdString(value.get_str());
+}
+
+} // namespace
+
+class TestRangeCheck : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void accepts_data();
+    void accepts();
+    void rejects_data();
+    void rejects();
+    void underscoresCarryNoValue();
+};
+
+void TestRangeCheck::accepts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+
+    const QString twoTo64 = u"18446744073709551616"_s;
+    const QString nines4300 = repeated(u'9', 4300);
+    const QString nines4000 = repeated(u'9', 4000);
+    const QString tenTo4000 = u'1' + repeated(u'0', 4000);
+
+    QTest::newRow("plain") << u"1-100"_s << u"1"_s << u"100"_s;
+    QTest::newRow("zero to zero") << u"0-0"_s << u"0"_s << u"0"_s;
+    QTest::newRow("equal bounds") << u"5-5"_s << u"5"_s << u"5"_s;
+    QTest::newRow("blanks around everything") << u" 1 - 100 "_s << u"1"_s << u"100"_s;
+    QTest::newRow("tabs") << u"\t1\t-\t100\t"_s << u"1"_s << u"100"_s;
+    QTest::newRow("ideographic spaces") << u"\u30001\u3000-\u3000100\u3000"_s << u"1"_s
+                                        << u"100"_s;
+    QTest::newRow("every white space kind")
+        << allWhiteSpace + u"1"_s + allWhiteSpace + u'-' + allWhiteSpace + u"100"_s + allWhiteSpace
+        << u"1"_s << u"100"_s;
+    QTest::newRow("full-width digits") << u"１-１００"_s << u"1"_s << u"100"_s;
+    QTest::newRow("leading zeros") << u"007-010"_s << u"7"_s << u"10"_s;
+    QTest::newRow("plus signs") << u"+3-+9"_s << u"3"_s << u"9"_s;
+    QTest::newRow("plus zero") << u"+0- +0 "_s << u"0"_s << u"0"_s;
+    QTest::newRow("underscores") << u"1_0-2_0"_s << u"10"_s << u"20"_s;
+    QTest::newRow("mathematical digits, plane 1")
+        << u"\U0001D7CF\U0001D7CE-\U0001D7F7\U0001D7FF"_s << u"10"_s << u"19"_s;
+    QTest::newRow("Osmanya digits, plane 1") << u"\U000104A3-\U000104A9"_s << u"3"_s << u"9"_s;
+    QTest::newRow("mixed scripts in one number")
+        << u"1\u0662\u0969-\u0e59\uff19_9"_s << u"123"_s << u"999"_s;
+    QTest::newRow("across 2^64") << u"18446744073709551615-"_s + twoTo64
+                                 << u"18446744073709551615"_s << twoTo64;
+    QTest::newRow("above 2^64") << twoTo64 + u"-18446744073709551617"_s << twoTo64
+                                << u"18446744073709551617"_s;
+    QTest::newRow("4300 digits") << nines4300 + u'-' + nines4300 << nines4300 << nines4300;
+    QTest::newRow("huge bounds compared by value, not length")
+        << nines4000 + u'-' + tenTo4000 << nines4000 << tenTo4000;
+    QTest::newRow("leading zeros do not count as digits")
+        << repeated(u'0', 5000) + u"1-2"_s << u"1"_s << u"2"_s;
+    QTest::newRow("a million characters") << repeated(u' ', 999'990) + u"3-4"_s << u"3"_s << u"4"_s;
+}
+
+void TestRangeCheck::accepts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+
+    const auto bounds = parse_range(text);
+    QVERIFY(bounds);
+    QCOMPARE(decimal(bounds->start), start);
+    QCOMPARE(decimal(bounds->end), end);
+}
+
+void TestRangeCheck::rejects_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const QString nines4301 = repeated(u'9', 4301);
+    const QString tenTo4000 = u'1' + repeated(u'0', 4000);
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("only white space") << allWhiteSpace;
+    QTest::newRow("lone hyphen") << u"-"_s;
+    QTest::newRow("blank pieces") << u" - "_s;
+    QTest::newRow("no hyphen") << u"100"_s;
+    QTest::newRow("missing end") << u"1-"_s;
+    QTest::newRow("missing start") << u"-5"_s;
+    QTest::newRow("three pieces") << u"1-2-3"_s;
+    QTest::newRow("double hyphen") << u"1--5"_s;
+    QTest::newRow("negative start") << u"-5-10"_s;
+    QTest::newRow("reversed") << u"100-1"_s;
+    QTest::newRow("reversed above 2^64") << u"18446744073709551616-18446744073709551615"_s;
+    QTest::newRow("reversed huge, longer start") << tenTo4000 + u'-' + repeated(u'9', 4000);
+    QTest::newRow("decimal point") << u"1.5-3"_s;
+    QTest::newRow("exponent") << u"1e2-300"_s;
+    QTest::newRow("hex prefix") << u"0x10-0x20"_s;
+    QTest::newRow("thousands separator") << u"1,000-2,000"_s;
+    QTest::newRow("letters") << u"a-b"_s;
+    QTest::newRow("trailing letter") << u"1-10a"_s;
+    QTest::newRow("blank inside a number") << u"1 0-20"_s;
+    QTest::newRow("ideographic space inside a number") << u"1\u30000-20"_s;
+    QTest::newRow("blank after the sign") << u"+ 3-9"_s;
+    QTest::newRow("no-break space after the sign") << u"+\u00A03-9"_s;
+    QTest::newRow("two signs") << u"++3-9"_s;
+    QTest::newRow("sign alone") << u"+-3"_s;
+    QTest::newRow("sign after the number") << u"3+-9"_s;
+    QTest::newRow("underscore first") << u"_1-5"_s;
+    QTest::newRow("underscore last") << u"1_-5"_s;
+    QTest::newRow("underscore after the sign") << u"+_1-5"_s;
+    QTest::newRow("two underscores") << u"1__0-20"_s;
+    QTest::newRow("full-width hyphen") << u"１－１００"_s;
+    QTest::newRow("minus sign") << u"1\u22125"_s;
+    QTest::newRow("en dash") << u"1\u20135"_s;
+    QTest::newRow("em dash") << u"1\u20145"_s;
+    QTest::newRow("zero-width space is not white space") << u"\u200B1-5"_s;
+    QTest::newRow("byte order mark is not white space") << u"\uFEFF1-5"_s;
+    QTest::newRow("Mongolian vowel separator is not white space") << u"1-5\u180E"_s;
+    QTest::newRow("roman numeral is not a decimal digit") << u"\u216B-20"_s;
+    QTest::newRow("superscript is not a decimal digit") << u"\u00B2-3"_s;
+    QTest::newRow("CJK numeral is not a decimal digit") << u"\u4E00-\u5341"_s;
+    QTest::newRow("unpaired surrogate") << u"1"_s + QChar(0xD835) + u"-5"_s;
+    QTest::newRow("4301 digits") << u"1-"_s + nines4301;
+}
+
+void TestRangeCheck::rejects()
+{
+    QFETCH(QString, text);
+    QVERIFY(!parse_range(text));
+}
+
+void TestRangeCheck::underscoresCarryNoValue()
+{
+    const QString digits = u"1234567"_s;
+    const auto plain = parse_range(digits + u'-' + digits);
+    QVERIFY(plain);
+    // Every way of putting single underscores between the digits.
+    for (int mask = 0; mask < 1 << (digits.size() - 1); ++mask) {
+        QString withUnderscores;
+        for (int i = 0; i < digits.size(); ++i) {
+            withUnderscores += digits[i];
+            if (mask & (1 << i))
+                withUnderscores += u'_';
+        }
+        const auto bounds = parse_range(withUnderscores + u'-' + withUnderscores);
+        QVERIFY2(bounds, qPrintable(withUnderscores));
+        QCOMPARE(bounds->start, plain->start);
+        QCOMPARE(bounds->end, plain->end);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestRangeCheck)
+#include "tst_range_check.moc"
