@@ -22,7 +22,7 @@ void measure(const char *name, const QString &text)
     }
     const double microseconds = double(timer.nsecsElapsed()) / 1000.0 / double(runs);
     std::printf("%-40s %12.3f us per call (%lld runs, %s)\n", name, microseconds,
-                static_cast<long long>(runs), accepted ? "accepted" : "rejected");
+        static_cast<long long>(runs), accepted ? "accepted" : "rejected");
 }
 
 } // namespace

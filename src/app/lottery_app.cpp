@@ -20,12 +20,13 @@ constexpr int animation_step_ms = 100;
 constexpr int widget_padding = 20;
 constexpr int entry_width_chars = 20;
 
-// Chinese glyphs come from a Traditional Chinese face whatever the locale, so the texts never take
-// Simplified or Japanese glyph shapes from the system's default fallback.
+// Qt tries the families of a list in turn before asking fontconfig for an alias, so where Arial
+// itself is missing its metric-compatible twin is named here. Chinese glyphs come from a
+// Traditional Chinese face whatever the locale, never with Simplified or Japanese shapes.
 QFont arialFont(int points)
 {
     QFont font;
-    font.setFamilies({ u"Arial"_s, u"Noto Sans CJK TC"_s });
+    font.setFamilies({ u"Arial"_s, u"Liberation Sans"_s, u"Noto Sans CJK TC"_s });
     font.setPointSize(points);
     return font;
 }
@@ -66,7 +67,8 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
     // QLineEdit's own hint is 17 'x' wide plus its frame and margins; keep the frame and margins
     // and make the text area 20 average characters of the entry's font.
     const QFontMetrics entryMetrics = range_entry->fontMetrics();
-    const int entryChrome = range_entry->sizeHint().width() - 17 * entryMetrics.horizontalAdvance(u'x');
+    const int entryChrome =
+        range_entry->sizeHint().width() - 17 * entryMetrics.horizontalAdvance(u'x');
     range_entry->setFixedWidth(entry_width_chars * entryMetrics.averageCharWidth() + entryChrome);
     frameLayout->addWidget(range_entry, 0, Qt::AlignHCenter);
 
@@ -115,13 +117,14 @@ void LotteryApp::animate_draw(const mpz_class &start, const mpz_class &end, int 
     result_label->setText(QString::fromStdString(current_number.get_str()));
     setResultColor("red");
     QTimer::singleShot(animation_step_ms, Qt::PreciseTimer, master,
-                       [this, start, end, count] { animate_draw(start, end, count + 1); });
+        [this, start, end, count] { animate_draw(start, end, count + 1); });
 }
 
 void LotteryApp::show_winner(const mpz_class &start, const mpz_class &end)
 {
     const mpz_class winner = draw_uniform(start, end, m_random);
-    result_label->setText(u"恭喜!被抽中的是: "_s + QString::fromStdString(winner.get_str()) + u"號"_s);
+    result_label->setText(
+        u"恭喜!被抽中的是: "_s + QString::fromStdString(winner.get_str()) + u"號"_s);
     is_drawing = false;
 }
 

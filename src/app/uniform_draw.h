@@ -14,5 +14,5 @@ RandomWords systemRandomWords();
 // Returns a whole number from start to end, both included, each equally likely when `random` is
 // uniform. Requires start <= end. Takes just enough bits to cover the span and draws again when
 // the value falls outside it, so no value is favoured, whatever the size of the span.
-[[nodiscard]] mpz_class draw_uniform(const mpz_class &start, const mpz_class &end,
-                                     const RandomWords &random);
+[[nodiscard]] mpz_class draw_uniform(
+    const mpz_class &start, const mpz_class &end, const RandomWords &random);

@@ -19,7 +19,8 @@ public:
     char32_t peek() const
     {
         const QChar first = m_text[m_pos];
-        if (first.isHighSurrogate() && m_pos + 1 < m_text.size() && m_text[m_pos + 1].isLowSurrogate())
+        if (first.isHighSurrogate() && m_pos + 1 < m_text.size()
+            && m_text[m_pos + 1].isLowSurrogate())
             return QChar::surrogateToUcs4(first, m_text[m_pos + 1]);
         return first.unicode();
     }

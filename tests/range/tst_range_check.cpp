@@ -49,8 +49,7 @@ void TestRangeCheck::accepts_data()
     QTest::newRow("equal bounds") << u"5-5"_s << u"5"_s << u"5"_s;
     QTest::newRow("blanks around everything") << u" 1 - 100 "_s << u"1"_s << u"100"_s;
     QTest::newRow("tabs") << u"\t1\t-\t100\t"_s << u"1"_s << u"100"_s;
-    QTest::newRow("ideographic spaces") << u"\u30001\u3000-\u3000100\u3000"_s << u"1"_s
-                                        << u"100"_s;
+    QTest::newRow("ideographic spaces") << u"\u30001\u3000-\u3000100\u3000"_s << u"1"_s << u"100"_s;
     QTest::newRow("every white space kind")
         << allWhiteSpace + u"1"_s + allWhiteSpace + u'-' + allWhiteSpace + u"100"_s + allWhiteSpace
         << u"1"_s << u"100"_s;

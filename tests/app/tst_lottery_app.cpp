@@ -1,0 +1,397 @@
+#include "lottery_app.h"
+
+#include <QElapsedTimer>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString invalidRangeMessage = u"請輸入有效的數字範圍 (例如 1-100)"_s;
+const QString busyText = u"抽籤中..."_s;
+const QString winnerPrefix = u"恭喜!被抽中的是: "_s;
+constexpr int drawTimeoutMs = 5000;
+
+// What the user saw in the result label: every paint that shows a new text or colour, with the
+// time it was painted.
+struct Shown {
+    qint64 ms;
+    QString text;
+    QColor color;
+};
+
+class ResultRecorder : public QObject {
+public:
+    explicit ResultRecorder(QLabel *label)
+        : m_label(label)
+    {
+        m_clock.start();
+        label->installEventFilter(this);
+    }
+
+    QList<Shown> shown;
+
+    QList<Shown> numbers() const
+    {
+        static const QRegularExpression decimal(u"^(0|[1-9][0-9]*)$"_s);
+        QList<Shown> result;
+        for (const Shown &s : shown) {
+            if (decimal.match(s.text).hasMatch())
+                result.append(s);
+        }
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint) {
+            const QColor color = m_label->palette().color(QPalette::WindowText);
+            if (shown.isEmpty() || shown.last().text != m_label->text()
+                || shown.last().color != color)
+                shown.append({ m_clock.elapsed(), m_label->text(), color });
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+    QElapsedTimer m_clock;
+};
+
+// The winner's number, or nothing when `text` is not a winner's announcement.
+std::optional<mpz_class> winnerIn(const QString &text)
+{
+    static const QRegularExpression announcement(u"^恭喜!被抽中的是: (0|[1-9][0-9]*)號$"_s);
+    const auto match = announcement.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return mpz_class(match.captured(1).toStdString());
+}
+
+mpz_class numberIn(const QString &text)
+{
+    return mpz_class(text.toStdString());
+}
+
+QRect geometryIn(const QWidget *widget, const QWidget *ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Each test builds its own window on the stack, shown on the offscreen platform, with a seeded
+// random source so a failure can be replayed.
+struct Window {
+    QRandomGenerator generator { 42 };
+    QWidget master;
+    LotteryApp app { &master, [this](std::span<quint32> out) {
+                        generator.fillRange(out.data(), qsizetype(out.size()));
+                    } };
+
+    Window()
+    {
+        master.show();
+        if (!QTest::qWaitForWindowExposed(&master))
+            qFatal("the window was not exposed");
+    }
+
+    void draw(const QString &rangeText)
+    {
+        app.range_entry->setText(rangeText);
+        QTest::mouseClick(app.draw_button, Qt::LeftButton);
+    }
+
+    QList<QWidget *> block() const
+    {
+        return { app.label, app.range_entry, app.draw_button, app.result_label };
+    }
+};
+
+} // namespace
+
+class TestLotteryApp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowShowsItsWidgets();
+    void textsDrawInArialAndTraditionalChinese();
+    void blockIsStackedAndCentred_data();
+    void blockIsStackedAndCentred();
+    void emptyResultKeepsOneLine();
+
+    void drawFlashesTwentyRedNumbersThenTheWinner();
+    void numbersStayWithinTheRange_data();
+    void numbersStayWithinTheRange();
+    void rejectedTextShowsTheMessage_data();
+    void rejectedTextShowsTheMessage();
+    void acceptedClickDuringDrawIsIgnored();
+    void rejectedClickDuringDrawShowsMessageUntilNextStep();
+    void clickQueuedWhileBusyTextPaintsStartsNothing();
+};
+
+void TestLotteryApp::windowShowsItsWidgets()
+{
+    Window w;
+    QCOMPARE(w.master.windowTitle(), u"抽籤"_s);
+    QCOMPARE(w.master.size(), QSize(1080, 720));
+
+    QCOMPARE(w.app.label->text(), u"輸入抽籤範圍（例如：1-100）:"_s);
+    QCOMPARE(w.app.range_entry->text(), QString());
+    QCOMPARE(w.app.draw_button->text(), u"開始抽籤"_s);
+    QCOMPARE(w.app.result_label->text(), QString());
+
+    const QList<int> points { 28, 24, 24, 36 };
+    for (int i = 0; i < 4; ++i) {
+        const QWidget *widget = w.block()[i];
+        QCOMPARE(widget->parentWidget(), w.app.frame);
+        QCOMPARE(widget->font().families().value(0), u"Arial"_s);
+        QCOMPARE(widget->font().pointSize(), points[i]);
+        QVERIFY(widget->isEnabled());
+    }
+    QCOMPARE(w.app.result_label->palette().color(QPalette::WindowText), QColor(u"blue"_s));
+    QCOMPARE(w.app.is_drawing, false);
+    QCOMPARE(w.app.color_index, 0);
+
+    // 20 average characters of the entry's own font, plus its frame; any length of text fits.
+    const int averageChar = w.app.range_entry->fontMetrics().averageCharWidth();
+    QVERIFY(w.app.range_entry->width() >= 20 * averageChar);
+    QVERIFY(w.app.range_entry->width() < 21 * averageChar);
+    const QString longText(100'000, u'7');
+    w.app.range_entry->setText(longText);
+    QCOMPARE(w.app.range_entry->text(), longText);
+}
+
+void TestLotteryApp::textsDrawInArialAndTraditionalChinese()
+{
+    Window w;
+    for (const QLabel *label : { w.app.label, w.app.result_label }) {
+        QTextLayout layout(u"輸入抽籤範圍 1-100"_s, label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            families.append(run.rawFont().familyName());
+        families.sort();
+        QVERIFY2(families == QStringList({ u"Arial"_s, u"Noto Sans CJK TC"_s })
+                || families == QStringList({ u"Liberation Sans"_s, u"Noto Sans CJK TC"_s }),
+            qPrintable(families.join(u", ")));
+    }
+}
+
+void TestLotteryApp::blockIsStackedAndCentred_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QString>("resultText");
+
+    QTest::newRow("at start") << QSize(1080, 720) << QString();
+    QTest::newRow("larger window") << QSize(1600, 1100) << QString();
+    QTest::newRow("smaller window") << QSize(700, 560) << QString();
+    QTest::newRow("long result text")
+        << QSize(1080, 720) << u"恭喜!被抽中的是: 12345678901234567890號"_s;
+}
+
+void TestLotteryApp::blockIsStackedAndCentred()
+{
+    QFETCH(QSize, windowSize);
+    QFETCH(QString, resultText);
+
+    Window w;
+    w.master.resize(windowSize);
+    w.app.result_label->setText(resultText);
+    QTRY_COMPARE(w.app.frame->size(), w.app.frame->sizeHint());
+    QTRY_COMPARE(w.master.size(), windowSize);
+
+    const QRect frame = w.app.frame->geometry();
+    QVERIFY(qAbs(frame.center().x() - w.master.rect().center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - w.master.rect().center().y()) <= 1);
+
+    int widest = 0;
+    int contentHeight = 0;
+    int expectedTop = 20;
+    for (const QWidget *widget : w.block()) {
+        const QRect r = geometryIn(widget, w.app.frame);
+        QCOMPARE(r.top(), expectedTop);
+        QVERIFY2(qAbs(r.left() - (frame.width() - r.right() - 1)) <= 1,
+            widget->metaObject()->className());
+        QCOMPARE(r.size(), widget->sizeHint().expandedTo(widget->minimumSize()));
+        expectedTop = r.bottom() + 1 + 40;
+        widest = qMax(widest, r.width());
+        contentHeight += r.height();
+    }
+    QCOMPARE(frame.width(), widest);
+    QCOMPARE(frame.height(), contentHeight + 160);
+    if (!resultText.isEmpty())
+        QCOMPARE(w.app.result_label->width(), widest);
+}
+
+void TestLotteryApp::emptyResultKeepsOneLine()
+{
+    Window w;
+    const int emptyHeight = w.app.result_label->height();
+    const QRect frameAtStart = w.app.frame->geometry();
+    QVERIFY(emptyHeight >= w.app.result_label->fontMetrics().height());
+
+    for (const QString &text : { busyText, invalidRangeMessage, u"123"_s }) {
+        w.app.result_label->setText(text);
+        QTRY_COMPARE(w.app.result_label->height(), emptyHeight);
+        QCOMPARE(w.app.frame->geometry().top(), frameAtStart.top());
+    }
+}
+
+void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
+{
+    Window w;
+    ResultRecorder recorder(w.app.result_label);
+    w.draw(u"1-1000000000"_s);
+    QVERIFY(w.app.is_drawing);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QTRY_VERIFY(winnerIn(recorder.shown.last().text));
+
+    // The busy text, painted blue before anything else, then 20 numbers and the winner.
+    const QList<Shown> &shown = recorder.shown;
+    QCOMPARE(shown.size(), 22);
+    QCOMPARE(shown.first().text, busyText);
+    QCOMPARE(shown.first().color, QColor(u"blue"_s));
+    QVERIFY2(shown[1].ms - shown[0].ms < 50, "the first number waits for no timer");
+    for (int i = 1; i <= 20; ++i) {
+        const mpz_class number = numberIn(shown[i].text);
+        QVERIFY(number >= 1 && number <= 1'000'000'000);
+        QCOMPARE(shown[i].color, QColor(u"red"_s));
+    }
+    // Steps 2..20 and the winner each follow the step before by 100 ms.
+    for (int i = 2; i <= 21; ++i) {
+        const qint64 interval = shown[i].ms - shown[i - 1].ms;
+        QVERIFY2(interval >= 85 && interval <= 180,
+            qPrintable(u"step %1 took %2 ms"_s.arg(i).arg(interval)));
+    }
+    const qint64 total = shown[21].ms - shown[1].ms;
+    QVERIFY2(total >= 1990 && total <= 2300, qPrintable(u"20 steps took %1 ms"_s.arg(total)));
+    const auto winner = winnerIn(shown[21].text);
+    QVERIFY(*winner >= 1 && *winner <= 1'000'000'000);
+}
+
+void TestLotteryApp::numbersStayWithinTheRange_data()
+{
+    QTest::addColumn<QString>("rangeText");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+
+    QTest::newRow("equal bounds") << u"5-5"_s << u"5"_s << u"5"_s;
+    QTest::newRow("leading zeros") << u"007-010"_s << u"7"_s << u"10"_s;
+    QTest::newRow("full-width digits") << u"\uff10-\uff13"_s << u"0"_s << u"3"_s;
+    const QString hugeStart = u'1' + QString(4299, u'0');
+    const QString hugeEnd = QString(4300, u'9');
+    QTest::newRow("4300-digit bounds") << hugeStart + u'-' + hugeEnd << hugeStart << hugeEnd;
+}
+
+void TestLotteryApp::numbersStayWithinTheRange()
+{
+    QFETCH(QString, rangeText);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+
+    Window w;
+    ResultRecorder recorder(w.app.result_label);
+    w.draw(rangeText);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QTRY_VERIFY(winnerIn(recorder.shown.last().text));
+
+    // Plain ASCII decimal, whatever digits were typed.
+    QList<mpz_class> drawn;
+    for (const Shown &s : recorder.numbers())
+        drawn.append(numberIn(s.text));
+    QVERIFY(!drawn.isEmpty());
+    drawn.append(*winnerIn(recorder.shown.last().text));
+    for (const mpz_class &number : drawn)
+        QVERIFY(number >= numberIn(start) && number <= numberIn(end));
+}
+
+void TestLotteryApp::rejectedTextShowsTheMessage_data()
+{
+    QTest::addColumn<QString>("rangeText");
+    QTest::newRow("reversed") << u"10-1"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("words") << u"一到十"_s;
+}
+
+void TestLotteryApp::rejectedTextShowsTheMessage()
+{
+    QFETCH(QString, rangeText);
+
+    Window w;
+    w.draw(rangeText);
+    QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
+    QCOMPARE(w.app.result_label->palette().color(QPalette::WindowText), QColor(u"blue"_s));
+    QCOMPARE(w.app.is_drawing, false);
+    QTest::qWait(300);
+    QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
+}
+
+void TestLotteryApp::acceptedClickDuringDrawIsIgnored()
+{
+    Window w;
+    ResultRecorder recorder(w.app.result_label);
+    w.draw(u"1-10"_s);
+    QTRY_VERIFY(recorder.numbers().size() >= 3);
+    w.draw(u"500-600"_s);
+    QVERIFY(w.app.is_drawing);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+
+    const QString winnerText = w.app.result_label->text();
+    QVERIFY(winnerIn(winnerText));
+    QVERIFY(*winnerIn(winnerText) <= 10);
+    for (const Shown &s : recorder.numbers())
+        QVERIFY(numberIn(s.text) <= 10);
+    // No second draw follows.
+    QTest::qWait(300);
+    QCOMPARE(w.app.result_label->text(), winnerText);
+}
+
+void TestLotteryApp::rejectedClickDuringDrawShowsMessageUntilNextStep()
+{
+    Window w;
+    ResultRecorder recorder(w.app.result_label);
+    w.draw(u"1-1000000000"_s);
+    QTRY_VERIFY(recorder.numbers().size() >= 3);
+    w.draw(u"abc"_s);
+    QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
+    QVERIFY(w.app.is_drawing);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(winnerIn(w.app.result_label->text()));
+
+    const auto message = std::find_if(recorder.shown.cbegin(), recorder.shown.cend(),
+        [](const Shown &s) { return s.text == invalidRangeMessage; });
+    QVERIFY(message != recorder.shown.cend());
+    QVERIFY(message + 1 != recorder.shown.cend());
+    QVERIFY(numberIn((message + 1)->text) >= 1);
+    QCOMPARE(recorder.numbers().size(), 20);
+}
+
+void TestLotteryApp::clickQueuedWhileBusyTextPaintsStartsNothing()
+{
+    Window w;
+    ResultRecorder recorder(w.app.result_label);
+    w.app.range_entry->setText(u"1-1000000000"_s);
+    // Both clicks wait in the event queue; the second is delivered while the first paints its
+    // busy text.
+    for (int i = 0; i < 2; ++i)
+        QMetaObject::invokeMethod(w.app.draw_button, &QPushButton::click, Qt::QueuedConnection);
+    QTRY_VERIFY(w.app.is_drawing);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(recorder.numbers().size(), 20);
+    QVERIFY(winnerIn(w.app.result_label->text()));
+}
+
+QTEST_MAIN(TestLotteryApp)
+#include "tst_lottery_app.moc"
