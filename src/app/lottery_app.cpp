@@ -17,6 +17,7 @@ namespace {
 
 constexpr int animation_steps = 20;
 constexpr int animation_step_ms = 100;
+constexpr int color_step_ms = 500;
 constexpr int widget_padding = 20;
 constexpr int entry_width_chars = 20;
 
@@ -88,6 +89,12 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
 
     is_drawing = false;
     color_index = 0;
+
+    m_colorStep = new QTimer(master);
+    m_colorStep->setSingleShot(true);
+    m_colorStep->setTimerType(Qt::PreciseTimer);
+    m_colorStep->setInterval(color_step_ms);
+    QObject::connect(m_colorStep, &QTimer::timeout, master, [this] { cycle_rainbow_colors(); });
 }
 
 void LotteryApp::start_draw()
@@ -101,6 +108,9 @@ void LotteryApp::start_draw()
     if (is_drawing)
         return;
     is_drawing = true;
+    // The flashed numbers stay red: the last winner's colours stop here and resume with the next
+    // winner where they left off.
+    m_colorStep->stop();
     result_label->setText(u"抽籤中..."_s);
     // Paint the busy text now. A click handled in here finds the draw busy and starts nothing.
     QApplication::processEvents();
@@ -126,6 +136,15 @@ void LotteryApp::show_winner(const mpz_class &start, const mpz_class &end)
     result_label->setText(
         u"恭喜!被抽中的是: "_s + QString::fromStdString(winner.get_str()) + u"號"_s);
     is_drawing = false;
+    cycle_rainbow_colors();
+}
+
+void LotteryApp::cycle_rainbow_colors()
+{
+    const char *current_color = rainbow_colors[color_index];
+    setResultColor(current_color);
+    color_index = (color_index + 1) % int(rainbow_colors.size());
+    m_colorStep->start();
 }
 
 void LotteryApp::setResultColor(const char *colorName)

@@ -2,11 +2,13 @@
 
 #include "uniform_draw.h"
 
+#include <array>
 #include <gmpxx.h>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 // The draw window: a prompt, the range entry, the draw button and the result label, stacked and
@@ -25,8 +27,14 @@ public:
     void start_draw();
     // One step of the animation; `count` numbers have been shown so far.
     void animate_draw(const mpz_class &start, const mpz_class &end, int count);
-    // Draws the winner afresh and announces it.
+    // Draws the winner afresh, announces it and starts the colour cycle.
     void show_winner(const mpz_class &start, const mpz_class &end);
+    // One step of the colour cycle: colours the result label with the next rainbow colour and
+    // arms the next step, 500 ms on.
+    void cycle_rainbow_colors();
+
+    static constexpr std::array rainbow_colors { "red", "orange", "yellow", "green", "blue",
+        "indigo", "violet" };
 
     QWidget *master;
     QWidget *frame;
@@ -41,4 +49,6 @@ private:
     void setResultColor(const char *colorName);
 
     RandomWords m_random;
+    // The one pending step of the colour cycle; a new draw stops it and its winner restarts it.
+    QTimer *m_colorStep;
 };

@@ -1,120 +1,16 @@
-#include "lottery_app.h"
+#include "draw_window_fixture.h"
 
-#include <QElapsedTimer>
 #include <QGlyphRun>
-#include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRandomGenerator>
 #include <QRawFont>
-#include <QRegularExpression>
-#include <QTest>
 #include <QTextLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace {
-
-const QString invalidRangeMessage = u"請輸入有效的數字範圍 (例如 1-100)"_s;
-const QString busyText = u"抽籤中..."_s;
-const QString winnerPrefix = u"恭喜!被抽中的是: "_s;
-constexpr int drawTimeoutMs = 5000;
-
-// What the user saw in the result label: every paint that shows a new text or colour, with the
-// time it was painted.
-struct Shown {
-    qint64 ms;
-    QString text;
-    QColor color;
-};
-
-class ResultRecorder : public QObject {
-public:
-    explicit ResultRecorder(QLabel *label)
-        : m_label(label)
-    {
-        m_clock.start();
-        label->installEventFilter(this);
-    }
-
-    QList<Shown> shown;
-
-    QList<Shown> numbers() const
-    {
-        static const QRegularExpression decimal(u"^(0|[1-9][0-9]*)$"_s);
-        QList<Shown> result;
-        for (const Shown &s : shown) {
-            if (decimal.match(s.text).hasMatch())
-                result.append(s);
-        }
-        return result;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_label && event->type() == QEvent::Paint) {
-            const QColor color = m_label->palette().color(QPalette::WindowText);
-            if (shown.isEmpty() || shown.last().text != m_label->text()
-                || shown.last().color != color)
-                shown.append({ m_clock.elapsed(), m_label->text(), color });
-        }
-        return false;
-    }
-
-private:
-    QLabel *m_label;
-    QElapsedTimer m_clock;
-};
-
-// The winner's number, or nothing when `text` is not a winner's announcement.
-std::optional<mpz_class> winnerIn(const QString &text)
-{
-    static const QRegularExpression announcement(u"^恭喜!被抽中的是: (0|[1-9][0-9]*)號$"_s);
-    const auto match = announcement.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return mpz_class(match.captured(1).toStdString());
-}
-
-mpz_class numberIn(const QString &text)
-{
-    return mpz_class(text.toStdString());
-}
 
 QRect geometryIn(const QWidget *widget, const QWidget *ancestor)
 {
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
-
-// Each test builds its own window on the stack, shown on the offscreen platform, with a seeded
-// random source so a failure can be replayed.
-struct Window {
-    QRandomGenerator generator { 42 };
-    QWidget master;
-    LotteryApp app { &master, [this](std::span<quint32> out) {
-                        generator.fillRange(out.data(), qsizetype(out.size()));
-                    } };
-
-    Window()
-    {
-        master.show();
-        if (!QTest::qWaitForWindowExposed(&master))
-            qFatal("the window was not exposed");
-    }
-
-    void draw(const QString &rangeText)
-    {
-        app.range_entry->setText(rangeText);
-        QTest::mouseClick(app.draw_button, Qt::LeftButton);
-    }
-
-    QList<QWidget *> block() const
-    {
-        return { app.label, app.range_entry, app.draw_button, app.result_label };
-    }
-};
 
 } // namespace
 
