@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, builds, and then starts the program or runs the tests.
 #   ./build.sh run     build and start the program
-#   ./build.sh test    build and run every test through CTest
+#   ./build.sh test    build and run every test through CTest, then build again with
+#                      AddressSanitizer and UndefinedBehaviorSanitizer (clang, with a fuzzing
+#                      run of the range check) and run every test there too
 #   ./build.sh build   build only
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_dir=build
+sanitize_dir=build-sanitize
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -32,6 +35,22 @@ build() {
     cmake --build "$build_dir"
 }
 
+# Timing tests mostly wait on timers, so they share the cores well.
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure --parallel 4
+}
+
+test_sanitized() {
+    CC=clang CXX=clang++ cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DLOTTERY_SANITIZE=ON >/dev/null
+    cmake --build "$sanitize_dir"
+    # Any report ends the process with a failure.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+        LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_tests "$sanitize_dir"
+}
+
 case "${1:-}" in
 run)
     install_missing_packages
@@ -41,7 +60,8 @@ run)
 test)
     install_missing_packages
     build
-    ctest --test-dir "$build_dir" --output-on-failure
+    run_tests "$build_dir"
+    test_sanitized
     ;;
 build)
     install_missing_packages
