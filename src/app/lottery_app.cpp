@@ -72,6 +72,8 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
         range_entry->sizeHint().width() - 17 * entryMetrics.horizontalAdvance(u'x');
     range_entry->setFixedWidth(entry_width_chars * entryMetrics.averageCharWidth() + entryChrome);
     frameLayout->addWidget(range_entry, 0, Qt::AlignHCenter);
+    // Screen readers name the entry after the prompt.
+    label->setBuddy(range_entry);
 
     draw_button = new QPushButton(u"開始抽籤"_s, frame);
     draw_button->setFont(arialFont(24));

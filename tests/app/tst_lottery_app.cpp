@@ -1,5 +1,7 @@
 #include "draw_window_fixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGlyphRun>
 #include <QLayout>
 #include <QRawFont>
@@ -32,6 +34,9 @@ private Q_SLOTS:
     void acceptedClickDuringDrawIsIgnored();
     void rejectedClickDuringDrawShowsMessageUntilNextStep();
     void clickQueuedWhileBusyTextPaintsStartsNothing();
+
+    void entryIsNamedByThePrompt();
+    void keyboardStartsADraw();
 };
 
 void TestLotteryApp::windowShowsItsWidgets()
@@ -287,6 +292,32 @@ void TestLotteryApp::clickQueuedWhileBusyTextPaintsStartsNothing()
     QTest::qWait(300);
     QCOMPARE(recorder.numbers().size(), 20);
     QVERIFY(winnerIn(w.app.result_label->text()));
+}
+
+void TestLotteryApp::entryIsNamedByThePrompt()
+{
+    Window w;
+    QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(w.app.range_entry);
+    QCOMPARE(entry->role(), QAccessible::EditableText);
+    QCOMPARE(entry->text(QAccessible::Name), w.app.label->text());
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(w.app.draw_button);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), u"開始抽籤"_s);
+}
+
+void TestLotteryApp::keyboardStartsADraw()
+{
+    Window w;
+    w.master.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.master));
+    // Focus starts in the entry; typing, Tab and Space start a draw.
+    QTRY_COMPARE(QApplication::focusWidget(), w.app.range_entry);
+    QTest::keyClicks(w.app.range_entry, u"1-9"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.app.draw_button);
+    QTest::keyClick(w.app.draw_button, Qt::Key_Space);
+    QVERIFY(w.app.is_drawing);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
 }
 
 QTEST_MAIN(TestLotteryApp)
