@@ -25,7 +25,7 @@ void measure(const char *name, const std::function<const char *()> &work)
     }
     const double microseconds = double(timer.nsecsElapsed()) / 1000.0 / double(runs);
     std::printf("%-44s %12.3f us per call (%lld runs%s%s)\n", name, microseconds,
-                static_cast<long long>(runs), *outcome ? ", " : "", outcome);
+        static_cast<long long>(runs), *outcome ? ", " : "", outcome);
 }
 
 void measureParse(const char *name, const QString &text)

@@ -89,9 +89,6 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
     result_label->clear();
     frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
 
-    is_drawing = false;
-    color_index = 0;
-
     m_colorStep = new QTimer(master);
     m_colorStep->setSingleShot(true);
     m_colorStep->setTimerType(Qt::PreciseTimer);
