@@ -103,6 +103,12 @@ struct Window {
         QTest::mouseClick(app.draw_button, Qt::LeftButton);
     }
 
+    // Runs the event loop until the running draw has announced its winner.
+    [[nodiscard]] bool waitForWinner()
+    {
+        return QTest::qWaitFor([this] { return !app.is_drawing; }, drawTimeoutMs);
+    }
+
     QList<QWidget *> block() const
     {
         return { app.label, app.range_entry, app.draw_button, app.result_label };

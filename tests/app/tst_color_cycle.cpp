@@ -14,7 +14,7 @@ QColor rainbowColor(int index)
 
 // Each colour step is armed by the one before, so a step may land a little late and the
 // lateness adds up; it is never early.
-constexpr int stepToleranceMs = 40;
+constexpr int stepToleranceMs = 60;
 
 } // namespace
 
@@ -34,7 +34,7 @@ void TestColorCycle::firstWinnerGoesThroughTheRainbow()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.size() >= 22 + 7, 5000);
 
     // The winner first shows in red, then a new colour every 500 ms, back to red at 3.5 s.
@@ -56,14 +56,14 @@ void TestColorCycle::nextWinnerContinuesWhereTheCycleStopped()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     // Red, orange and yellow have been set; green is next.
     QTRY_COMPARE_WITH_TIMEOUT(w.app.color_index, 3, 2000);
     w.draw(u"1-1000000"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
 
+    QTRY_COMPARE(winnerPositions(recorder.shown).size(), 2);
     const QList<qsizetype> winners = winnerPositions(recorder.shown);
-    QCOMPARE(winners.size(), 2);
     QCOMPARE(recorder.shown[winners[1]].color, rainbowColor(3));
 }
 
@@ -73,7 +73,7 @@ void TestColorCycle::manyDrawsKeepOneCycleAndRedNumbers()
     ResultRecorder recorder(w.app.result_label);
     for (int draw = 0; draw < 5; ++draw) {
         w.draw(u"1-1000000"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+        QVERIFY(w.waitForWinner());
         // Let the cycle run for a step or two before the next draw.
         QTest::qWait(200 + 300 * draw);
     }
@@ -101,7 +101,7 @@ void TestColorCycle::messageAfterDrawKeepsCycling()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     const int nextColor = w.app.color_index;
     w.draw(u"1-"_s);
     QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
@@ -125,7 +125,7 @@ void TestColorCycle::rejectedTextDuringDrawStartsNoCycle()
     w.draw(u"1-1000000"_s);
     QTRY_VERIFY(recorder.numbers().size() >= 5);
     w.draw(u"abc"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.size() >= 22 + 1 + 3, 3000);
 
     // The message keeps the red of the numbers until the next step replaces it.

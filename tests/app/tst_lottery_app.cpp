@@ -155,7 +155,7 @@ void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000000"_s);
     QVERIFY(w.app.is_drawing);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     QTRY_VERIFY(winnerIn(recorder.shown.last().text));
 
     // The busy text, painted blue before anything else, then 20 numbers and the winner.
@@ -204,7 +204,7 @@ void TestLotteryApp::numbersStayWithinTheRange()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(rangeText);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     QTRY_VERIFY(winnerIn(recorder.shown.last().text));
 
     // Plain ASCII decimal, whatever digits were typed.
@@ -246,7 +246,7 @@ void TestLotteryApp::acceptedClickDuringDrawIsIgnored()
     QTRY_VERIFY(recorder.numbers().size() >= 3);
     w.draw(u"500-600"_s);
     QVERIFY(w.app.is_drawing);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
 
     const QString winnerText = w.app.result_label->text();
     QVERIFY(winnerIn(winnerText));
@@ -267,7 +267,7 @@ void TestLotteryApp::rejectedClickDuringDrawShowsMessageUntilNextStep()
     w.draw(u"abc"_s);
     QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
     QVERIFY(w.app.is_drawing);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     QVERIFY(winnerIn(w.app.result_label->text()));
 
     const auto message = std::find_if(recorder.shown.cbegin(), recorder.shown.cend(),
@@ -288,7 +288,7 @@ void TestLotteryApp::clickQueuedWhileBusyTextPaintsStartsNothing()
     for (int i = 0; i < 2; ++i)
         QMetaObject::invokeMethod(w.app.draw_button, &QPushButton::click, Qt::QueuedConnection);
     QTRY_VERIFY(w.app.is_drawing);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
     QTest::qWait(300);
     QCOMPARE(recorder.numbers().size(), 20);
     QVERIFY(winnerIn(w.app.result_label->text()));
@@ -317,7 +317,7 @@ void TestLotteryApp::keyboardStartsADraw()
     QCOMPARE(QApplication::focusWidget(), w.app.draw_button);
     QTest::keyClick(w.app.draw_button, Qt::Key_Space);
     QVERIFY(w.app.is_drawing);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.app.is_drawing, drawTimeoutMs);
+    QVERIFY(w.waitForWinner());
 }
 
 QTEST_MAIN(TestLotteryApp)
