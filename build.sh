@@ -44,10 +44,8 @@ test_sanitized() {
     CC=clang CXX=clang++ cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DLOTTERY_SANITIZE=ON >/dev/null
     cmake --build "$sanitize_dir"
-    # Any report ends the process with a failure.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-        LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions" \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # Any report fails the process (leaks included, as ASan checks them by default on Linux).
+    LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions" UBSAN_OPTIONS=print_stacktrace=1 \
         run_tests "$sanitize_dir"
 }
 

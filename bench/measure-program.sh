@@ -4,8 +4,9 @@
 #   bench/measure-program.sh [-n RUNS] [PROGRAM]      (default: 5 runs of build/src/app/lottery)
 #
 # Every run starts the program under startwatch (an X client that times, from X events, when the
-# window is mapped and when its text is painted), reads its memory 3 s after start, draws 1-100
-# with xdotool, and logs the window's repaints (XDamage) throughout. It prints median [min-max]
+# window is mapped and when its text is painted), reads its memory 3 s after start, draws from
+# 1-1000000000 with xdotool (so that no two steps in a row show the same number and every step
+# repaints), and logs the window's repaints (XDamage) throughout. It prints median [min-max]
 # over the runs of:
 #   start-up   exec -> window mapped; exec -> texts painted
 #   memory     VmRSS and Pss 3 s after start, VmRSS after the draw and 10 s of colour cycle
@@ -13,6 +14,7 @@
 #   cadence    intervals between the repaints of the 20 number steps and the winner (100 ms),
 #              and between the colour steps (500 ms): mean and largest deviation
 # and then the range check and draw figures of build/bench/range_bench.
+# KEEP_BENCH=1 keeps the raw files (damage logs, startwatch results) and prints where they are.
 # Needs (Debian): xvfb x11-utils xdotool dbus libx11-dev libxext-dev libxdamage-dev gcc.
 set -euo pipefail
 cd "$(dirname "$0")/.."

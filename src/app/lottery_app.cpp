@@ -84,9 +84,8 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
     setResultColor("blue");
     // An empty label would be zero lines high; reserve one line, measured with the Chinese
     // fallback face that its texts use, so the block does not move when the first text arrives.
-    result_label->setText(u"抽籤 0"_s);
-    result_label->setMinimumHeight(result_label->sizeHint().height());
-    result_label->clear();
+    result_label->setMinimumHeight(
+        result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height());
     frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
 
     m_colorStep = new QTimer(master);

@@ -3,11 +3,16 @@
 #include <QRandomGenerator>
 #include <vector>
 
+RandomWords randomWordsFrom(QRandomGenerator *generator)
+{
+    return [generator](std::span<quint32> words) {
+        generator->fillRange(words.data(), qsizetype(words.size()));
+    };
+}
+
 RandomWords systemRandomWords()
 {
-    return [](std::span<quint32> words) {
-        QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-    };
+    return randomWordsFrom(QRandomGenerator::system());
 }
 
 mpz_class draw_uniform(const mpz_class &start, const mpz_class &end, const RandomWords &random)

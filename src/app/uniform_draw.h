@@ -8,6 +8,10 @@
 // A source of independent, uniformly distributed 32-bit words: it fills the span it is given.
 using RandomWords = std::function<void(std::span<quint32>)>;
 
+class QRandomGenerator;
+
+// Words from `generator`, which must outlive the result.
+RandomWords randomWordsFrom(QRandomGenerator *generator);
 // The operating system's cryptographic random source.
 RandomWords systemRandomWords();
 

@@ -86,9 +86,7 @@ inline mpz_class numberIn(const QString &text)
 struct Window {
     QRandomGenerator generator { 42 };
     QWidget master;
-    LotteryApp app { &master, [this](std::span<quint32> out) {
-                        generator.fillRange(out.data(), qsizetype(out.size()));
-                    } };
+    LotteryApp app { &master, randomWordsFrom(&generator) };
 
     Window()
     {

@@ -29,12 +29,6 @@ struct ScriptedWords {
     }
 };
 
-RandomWords seeded(QRandomGenerator &generator)
-{
-    return [&generator](
-               std::span<quint32> out) { generator.fillRange(out.data(), qsizetype(out.size())); };
-}
-
 mpz_class power2(unsigned long exponent)
 {
     mpz_class result;
@@ -149,7 +143,7 @@ void TestUniformDraw::passesChiSquare()
     QFETCH(int, draws);
 
     QRandomGenerator generator(20261215);
-    const RandomWords source = seeded(generator);
+    const RandomWords source = randomWordsFrom(&generator);
     const mpz_class span = end - start + 1;
     std::vector<int> counts(buckets, 0);
     for (int i = 0; i < draws; ++i) {

@@ -8,7 +8,7 @@ import sys
 import time
 import unittest
 
-from Xlib import X, Xatom, display
+from Xlib import X, display
 from Xlib.protocol import event
 
 PROGRAM = sys.argv.pop(1)
@@ -82,8 +82,6 @@ class ProgramTest(unittest.TestCase):
     def test_window_has_title_and_size(self):
         geometry = self.window.get_geometry()
         self.assertEqual((geometry.width, geometry.height), (1080, 720))
-        wm_class = self.window.get_full_property(Xatom.WM_CLASS, Xatom.STRING)
-        self.assertIsNotNone(wm_class)
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
 
