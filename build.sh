@@ -15,9 +15,10 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Installs whatever is missing from the named lists in tools/packages.
 install_missing_packages() {
-    local wanted missing=()
-    wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tools/debian-packages)
+    local wanted missing=() list
+    wanted=$(for list in "$@"; do sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "tools/packages/$list"; done)
     for package in $wanted; do
         if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" != installed ]; then
             missing+=("$package")
@@ -51,18 +52,18 @@ test_sanitized() {
 
 case "${1:-}" in
 run)
-    install_missing_packages
+    install_missing_packages run
     build
     exec "$build_dir/src/app/lottery"
     ;;
 test)
-    install_missing_packages
+    install_missing_packages run test
     build
     run_tests "$build_dir"
     test_sanitized
     ;;
 build)
-    install_missing_packages
+    install_missing_packages run
     build
     ;;
 *)
