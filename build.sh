@@ -4,6 +4,8 @@
 #   ./build.sh test    build and run every test through CTest, then build again with
 #                      AddressSanitizer and UndefinedBehaviorSanitizer (clang, with a fuzzing
 #                      run of the range check) and run every test there too
+#   ./build.sh package build the Debian package the Debian way, check it with lintian, and leave
+#                      the .deb and .changes (with the source package) in dist/
 #   ./build.sh build   build only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -50,6 +52,21 @@ test_sanitized() {
         run_tests "$sanitize_dir"
 }
 
+# dpkg-buildpackage writes next to the source directory, so it builds a copy of the tree.
+build_package() {
+    local work=build-package version
+    version=$(dpkg-parsechangelog -S Version)
+    rm -rf "$work" dist
+    mkdir -p "$work/lottery-$version" dist
+    tar -c --exclude=./build --exclude='./build-*' --exclude=./dist --exclude=./.git . |
+        tar -x -C "$work/lottery-$version"
+    (cd "$work/lottery-$version" && dpkg-buildpackage -us -uc -j"$(nproc)")
+    find "$work" -maxdepth 1 -type f -exec mv -t dist {} +
+    rm -rf "$work"
+    lintian -EIL +pedantic --fail-on error,warning dist/lottery_*.changes
+    ls dist
+}
+
 case "${1:-}" in
 run)
     install_missing_packages run
@@ -62,12 +79,16 @@ test)
     run_tests "$build_dir"
     test_sanitized
     ;;
+package)
+    install_missing_packages run package
+    build_package
+    ;;
 build)
     install_missing_packages run
     build
     ;;
 *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|package|build" >&2
     exit 2
     ;;
 esac
