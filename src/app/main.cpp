@@ -20,8 +20,8 @@ void explainFailedStart(QtMsgType type, const QMessageLogContext &context, const
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
         return;
     }
-    std::fputs("lottery: cannot open its window: it needs a graphical desktop (X11 or Wayland)\n",
-        stderr);
+    std::fputs(
+        "lottery: cannot open its window: it needs a graphical desktop (X11 or Wayland)\n", stderr);
     std::_Exit(EXIT_FAILURE);
 }
 
