@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +25,7 @@ void measure(const char *name, const std::function<const char *()> &work)
         ++runs;
     }
     const double microseconds = double(timer.nsecsElapsed()) / 1000.0 / double(runs);
-    std::printf("%-44s %12.3f us per call (%lld runs%s%s)\n", name, microseconds,
+    std::printf("%-48s %12.3f us per call (%lld runs%s%s)\n", name, microseconds,
         static_cast<long long>(runs), *outcome ? ", " : "", outcome);
 }
 
@@ -33,32 +34,35 @@ void measureParse(const char *name, const QString &text)
     measure(name, [&] { return parse_range(text) ? "accepted" : "rejected"; });
 }
 
+void measureDraw(
+    const char *name, std::uint64_t start, std::uint64_t end, const RandomWords &random)
+{
+    measure(name, [&] {
+        (void)draw_uniform(start, end, random);
+        return "";
+    });
+}
+
 } // namespace
 
 int main()
 {
-    const QString bound4300 = u'1' + QString(4299, u'0');
-    const QString nines4300(4300, u'9');
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
     measureParse("parse 1-100", u"1-100"_s);
-    measureParse("parse two 4,300-digit bounds", bound4300 + u'-' + nines4300);
+    measureParse("parse the whole width", u"0-18446744073709551615"_s);
+    measureParse("parse 1,000 characters (the entry's limit)", QString(990, u'0') + u"1-18_446"_s);
     measureParse("parse a million digits", QString(500'000, u'7') + u'-' + QString(499'999, u'8'));
     measureParse("parse a million blanks around 3-4", QString(999'997, u' ') + u"3-4"_s);
     measureParse("parse a million hyphens", QString(1'000'000, u'-'));
 
     const RandomWords system = systemRandomWords();
-    const mpz_class start(bound4300.toStdString());
-    const mpz_class end(nines4300.toStdString());
-    measure("draw 1-100 (system random source)", [&] {
-        (void)draw_uniform(1, 100, system);
-        return "";
-    });
-    measure("draw from 4,300-digit bounds", [&] {
-        (void)draw_uniform(start, end, system);
-        return "";
-    });
-    const mpz_class drawn = draw_uniform(start, end, system);
-    measure("write a 4,300-digit number as text", [&] {
-        (void)QString::fromStdString(drawn.get_str());
+    measureDraw("draw 1-100 (system random source)", 1, 100, system);
+    measureDraw(
+        "draw 3 * 2^62 values (system, 1/4 redrawn)", 1, 3 * (std::uint64_t(1) << 62), system);
+    measureDraw("draw the whole width (system random source)", 0, top, system);
+    const std::uint64_t drawn = draw_uniform(0, top, system);
+    measure("write a 20-digit number as text", [&] {
+        (void)QString::number(drawn);
         return "";
     });
     return 0;

@@ -1,5 +1,6 @@
 #include "lottery_app.h"
 
+#include "entry_length_guard.h"
 #include "range_check.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +20,10 @@ constexpr int animation_step_ms = 100;
 constexpr int color_step_ms = 500;
 constexpr int widget_padding = 20;
 constexpr int entry_width_chars = 20;
+// Far more than any range needs: two 20-digit bounds with an underscore between every two digits
+// take 79 characters, which leaves room for hundreds of leading zeros and blanks. Yet short
+// enough that every keystroke in a full entry stays quick.
+constexpr int max_range_text_length = 1000;
 
 // Qt tries the families of a list in turn before asking fontconfig for an alias, so where Arial
 // itself is missing its metric-compatible twin is named here. Chinese glyphs come from a
@@ -64,7 +68,9 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
 
     range_entry = new QLineEdit(frame);
     range_entry->setFont(arialFont(24));
-    range_entry->setMaxLength(std::numeric_limits<int>::max());
+    auto lengthGuard = new EntryLengthGuard(range_entry, max_range_text_length);
+    QObject::connect(
+        lengthGuard, &EntryLengthGuard::refused, master, [this] { showInvalidRangeMessage(); });
     // QLineEdit's own hint is 17 'x' wide plus its frame and margins; keep the frame and margins
     // and make the text area 20 average characters of the entry's font.
     const QFontMetrics entryMetrics = range_entry->fontMetrics();
@@ -100,7 +106,7 @@ void LotteryApp::start_draw()
     const QString range_text = range_entry->text();
     const auto bounds = parse_range(range_text);
     if (!bounds) {
-        result_label->setText(u"請輸入有效的數字範圍 (例如 1-100)"_s);
+        showInvalidRangeMessage();
         return;
     }
     if (is_drawing)
@@ -115,24 +121,23 @@ void LotteryApp::start_draw()
     animate_draw(bounds->start, bounds->end, 0);
 }
 
-void LotteryApp::animate_draw(const mpz_class &start, const mpz_class &end, int count)
+void LotteryApp::animate_draw(std::uint64_t start, std::uint64_t end, int count)
 {
     if (count >= animation_steps) {
         show_winner(start, end);
         return;
     }
-    const mpz_class current_number = draw_uniform(start, end, m_random);
-    result_label->setText(QString::fromStdString(current_number.get_str()));
+    const std::uint64_t current_number = draw_uniform(start, end, m_random);
+    result_label->setText(QString::number(current_number));
     setResultColor("red");
     QTimer::singleShot(animation_step_ms, Qt::PreciseTimer, master,
         [this, start, end, count] { animate_draw(start, end, count + 1); });
 }
 
-void LotteryApp::show_winner(const mpz_class &start, const mpz_class &end)
+void LotteryApp::show_winner(std::uint64_t start, std::uint64_t end)
 {
-    const mpz_class winner = draw_uniform(start, end, m_random);
-    result_label->setText(
-        u"恭喜!被抽中的是: "_s + QString::fromStdString(winner.get_str()) + u"號"_s);
+    const std::uint64_t winner = draw_uniform(start, end, m_random);
+    result_label->setText(u"恭喜!被抽中的是: "_s + QString::number(winner) + u"號"_s);
     is_drawing = false;
     cycle_rainbow_colors();
 }
@@ -143,6 +148,11 @@ void LotteryApp::cycle_rainbow_colors()
     setResultColor(current_color);
     color_index = (color_index + 1) % int(rainbow_colors.size());
     m_colorStep->start();
+}
+
+void LotteryApp::showInvalidRangeMessage()
+{
+    result_label->setText(u"請輸入有效的數字範圍 (例如 1-100)"_s);
 }
 
 void LotteryApp::setResultColor(const char *colorName)

@@ -3,7 +3,7 @@
 #include "uniform_draw.h"
 
 #include <array>
-#include <gmpxx.h>
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
@@ -26,9 +26,9 @@ public:
     // starts one.
     void start_draw();
     // One step of the animation; `count` numbers have been shown so far.
-    void animate_draw(const mpz_class &start, const mpz_class &end, int count);
+    void animate_draw(std::uint64_t start, std::uint64_t end, int count);
     // Draws the winner afresh, announces it and starts the colour cycle.
-    void show_winner(const mpz_class &start, const mpz_class &end);
+    void show_winner(std::uint64_t start, std::uint64_t end);
     // One step of the colour cycle: colours the result label with the next rainbow colour and
     // arms the next step, 500 ms on.
     void cycle_rainbow_colors();
@@ -46,6 +46,8 @@ public:
     int color_index = 0;
 
 private:
+    // The one message for text that is not a range, or an edit that would make the entry too long.
+    void showInvalidRangeMessage();
     void setResultColor(const char *colorName);
 
     RandomWords m_random;

@@ -1,7 +1,8 @@
 #include "uniform_draw.h"
 
 #include <QRandomGenerator>
-#include <vector>
+#include <array>
+#include <bit>
 
 RandomWords randomWordsFrom(QRandomGenerator *generator)
 {
@@ -15,20 +16,22 @@ RandomWords systemRandomWords()
     return randomWordsFrom(QRandomGenerator::system());
 }
 
-mpz_class draw_uniform(const mpz_class &start, const mpz_class &end, const RandomWords &random)
+std::uint64_t draw_uniform(std::uint64_t start, std::uint64_t end, const RandomWords &random)
 {
     Q_ASSERT(start <= end);
-    const mpz_class largestOffset = end - start;
+    // The span end - start + 1 can be 2^64, which does not fit; its largest offset always does.
+    const std::uint64_t largestOffset = end - start;
     if (largestOffset == 0)
         return start;
 
-    const size_t bits = mpz_sizeinbase(largestOffset.get_mpz_t(), 2);
-    std::vector<quint32> words((bits + 31) / 32);
-    mpz_class offset;
+    const int bits = std::bit_width(largestOffset);
+    const std::uint64_t mask = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+    std::array<quint32, 2> words {};
+    const std::span<quint32> needed(words.data(), bits > 32 ? 2 : 1);
+    std::uint64_t offset;
     do {
-        random(words);
-        mpz_import(offset.get_mpz_t(), words.size(), -1, sizeof(quint32), 0, 0, words.data());
-        mpz_fdiv_r_2exp(offset.get_mpz_t(), offset.get_mpz_t(), bits);
+        random(needed);
+        offset = (std::uint64_t(words[1]) << 32 | words[0]) & mask;
     } while (offset > largestOffset);
     return start + offset;
 }

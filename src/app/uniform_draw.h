@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cstdint>
 #include <functional>
-#include <gmpxx.h>
 #include <span>
 
 // A source of independent, uniformly distributed 32-bit words: it fills the span it is given.
@@ -16,7 +16,8 @@ RandomWords randomWordsFrom(QRandomGenerator *generator);
 RandomWords systemRandomWords();
 
 // Returns a whole number from start to end, both included, each equally likely when `random` is
-// uniform. Requires start <= end. Takes just enough bits to cover the span and draws again when
-// the value falls outside it, so no value is favoured, whatever the size of the span.
-[[nodiscard]] mpz_class draw_uniform(
-    const mpz_class &start, const mpz_class &end, const RandomWords &random);
+// uniform. Requires start <= end. Takes just enough bits to cover the span (one word up to 32
+// bits, two words, least significant first, beyond) and draws again when the value falls outside
+// it, so no value is favoured, up to the whole 64-bit width.
+[[nodiscard]] std::uint64_t draw_uniform(
+    std::uint64_t start, std::uint64_t end, const RandomWords &random);

@@ -1,7 +1,7 @@
 #include "range_check.h"
 
 #include <QChar>
-#include <string>
+#include <limits>
 
 namespace {
 
@@ -43,16 +43,16 @@ bool isDecimalDigit(char32_t c)
     return QChar::category(c) == QChar::Number_DecimalDigit;
 }
 
-std::optional<mpz_class> parseBound(QStringView piece)
+std::optional<std::uint64_t> parseBound(QStringView piece)
 {
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+
     CodePoints input(piece);
     input.skipWhiteSpace();
     if (!input.atEnd() && input.peek() == U'+')
         input.advance();
 
-    // Only the ASCII digits that the rules above let through ever reach GMP, whose own parser
-    // would also take blanks and signs.
-    std::string significantDigits;
+    std::uint64_t value = 0;
     bool sawDigit = false;
     bool afterUnderscore = false;
     while (!input.atEnd()) {
@@ -62,11 +62,11 @@ std::optional<mpz_class> parseBound(QStringView piece)
                 return std::nullopt;
             afterUnderscore = true;
         } else if (isDecimalDigit(c)) {
-            const int value = QChar::digitValue(c);
-            if (value != 0 || !significantDigits.empty())
-                significantDigits.push_back(char('0' + value));
-            if (significantDigits.size() > size_t(max_bound_digits))
+            const auto digit = std::uint64_t(QChar::digitValue(c));
+            // value * 10 + digit would pass the largest bound; checked before it can wrap.
+            if (value > (largest - digit) / 10)
                 return std::nullopt;
+            value = value * 10 + digit;
             sawDigit = true;
             afterUnderscore = false;
         } else {
@@ -80,10 +80,7 @@ std::optional<mpz_class> parseBound(QStringView piece)
     input.skipWhiteSpace();
     if (!input.atEnd())
         return std::nullopt;
-
-    if (significantDigits.empty())
-        return mpz_class(0);
-    return mpz_class(significantDigits, 10);
+    return value;
 }
 
 } // namespace
@@ -100,5 +97,5 @@ std::optional<RangeBounds> parse_range(QStringView text)
     auto end = parseBound(text.sliced(hyphen + 1));
     if (!end || *start > *end)
         return std::nullopt;
-    return RangeBounds { std::move(*start), std::move(*end) };
+    return RangeBounds { *start, *end };
 }

@@ -67,18 +67,25 @@ private:
 };
 
 // The winner's number, or nothing when `text` is not a winner's announcement.
-inline std::optional<mpz_class> winnerIn(const QString &text)
+inline std::optional<std::uint64_t> winnerIn(const QString &text)
 {
     static const QRegularExpression announcement(u"^恭喜!被抽中的是: (0|[1-9][0-9]*)號$"_s);
     const auto match = announcement.match(text);
-    if (!match.hasMatch())
+    bool ok = false;
+    const std::uint64_t winner = match.captured(1).toULongLong(&ok);
+    if (!ok)
         return std::nullopt;
-    return mpz_class(match.captured(1).toStdString());
+    return winner;
 }
 
-inline mpz_class numberIn(const QString &text)
+// A flashed number; only plain decimal reads, anything else fails the test.
+inline std::uint64_t numberIn(const QString &text)
 {
-    return mpz_class(text.toStdString());
+    bool ok = false;
+    const std::uint64_t number = text.toULongLong(&ok);
+    if (!ok)
+        qFatal("not a number: %s", qPrintable(text));
+    return number;
 }
 
 // Each test builds its own window on the stack, shown on the offscreen platform, with a seeded

@@ -2,8 +2,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGlyphRun>
+#include <QInputMethodEvent>
 #include <QLayout>
+#include <QMenu>
+#include <QMimeData>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -14,7 +20,71 @@ QRect geometryIn(const QWidget *widget, const QWidget *ancestor)
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
 
+const QString widestNumber = u"18446744073709551615"_s;
+const QString widestWinner = u"恭喜!被抽中的是: 18446744073709551615號"_s;
+const int maxEntryLength = 1000;
+
+// A range padded with leading zeros to exactly `length` characters.
+QString rangeOfLength(int length)
+{
+    return QString(length - 5, u'0') + u"1-100"_s;
+}
+
+enum class EditPath { Typing, CtrlV, ShiftInsert, ContextMenu, Drop, InputMethod };
+
+// Offers `text` to the entry the way a user would along `path`.
+void offer(QLineEdit *entry, EditPath path, const QString &text)
+{
+    switch (path) {
+    case EditPath::Typing:
+        QTest::keyClicks(entry, text);
+        break;
+    case EditPath::CtrlV:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case EditPath::ShiftInsert:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(entry, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case EditPath::ContextMenu: {
+        QGuiApplication::clipboard()->setText(text);
+        const QPoint at = entry->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, entry->mapToGlobal(at));
+        QCoreApplication::sendEvent(entry, &request);
+        QMenu *menu = entry->findChild<QMenu *>();
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        const auto paste = std::find_if(actions.cbegin(), actions.cend(),
+            [](const QAction *action) { return action->text().startsWith(u"&Paste"_s); });
+        QVERIFY(paste != actions.cend());
+        QVERIFY((*paste)->isEnabled());
+        (*paste)->trigger();
+        menu->close();
+        break;
+    }
+    case EditPath::Drop: {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at = entry->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(entry, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(entry, &drop);
+        break;
+    }
+    case EditPath::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(entry, &commit);
+        break;
+    }
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(EditPath)
 
 class TestLotteryApp : public QObject {
     Q_OBJECT
@@ -34,6 +104,11 @@ private Q_SLOTS:
     void acceptedClickDuringDrawIsIgnored();
     void rejectedClickDuringDrawShowsMessageUntilNextStep();
     void clickQueuedWhileBusyTextPaintsStartsNothing();
+
+    void widestNumbersLieInsideTheWindow();
+    void overlongEditsAreRefusedWhole_data();
+    void overlongEditsAreRefusedWhole();
+    void fullEntryStillEdits();
 
     void entryIsNamedByThePrompt();
     void keyboardStartsADraw();
@@ -62,13 +137,10 @@ void TestLotteryApp::windowShowsItsWidgets()
     QCOMPARE(w.app.is_drawing, false);
     QCOMPARE(w.app.color_index, 0);
 
-    // 20 average characters of the entry's own font, plus its frame; any length of text fits.
+    // 20 average characters of the entry's own font, plus its frame.
     const int averageChar = w.app.range_entry->fontMetrics().averageCharWidth();
     QVERIFY(w.app.range_entry->width() >= 20 * averageChar);
     QVERIFY(w.app.range_entry->width() < 21 * averageChar);
-    const QString longText(100'000, u'7');
-    w.app.range_entry->setText(longText);
-    QCOMPARE(w.app.range_entry->text(), longText);
 }
 
 void TestLotteryApp::textsDrawInArialAndTraditionalChinese()
@@ -97,8 +169,7 @@ void TestLotteryApp::blockIsStackedAndCentred_data()
     QTest::newRow("at start") << QSize(1080, 720) << QString();
     QTest::newRow("larger window") << QSize(1600, 1100) << QString();
     QTest::newRow("smaller window") << QSize(700, 560) << QString();
-    QTest::newRow("long result text")
-        << QSize(1080, 720) << u"恭喜!被抽中的是: 12345678901234567890號"_s;
+    QTest::newRow("long result text") << QSize(1080, 720) << widestWinner;
 }
 
 void TestLotteryApp::blockIsStackedAndCentred()
@@ -165,7 +236,7 @@ void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
     QCOMPARE(shown.first().color, QColor(u"blue"_s));
     QVERIFY2(shown[1].ms - shown[0].ms < 50, "the first number waits for no timer");
     for (int i = 1; i <= 20; ++i) {
-        const mpz_class number = numberIn(shown[i].text);
+        const std::uint64_t number = numberIn(shown[i].text);
         QVERIFY(number >= 1 && number <= 1'000'000'000);
         QCOMPARE(shown[i].color, QColor(u"red"_s));
     }
@@ -190,9 +261,10 @@ void TestLotteryApp::numbersStayWithinTheRange_data()
     QTest::newRow("equal bounds") << u"5-5"_s << u"5"_s << u"5"_s;
     QTest::newRow("leading zeros") << u"007-010"_s << u"7"_s << u"10"_s;
     QTest::newRow("full-width digits") << u"\uff10-\uff13"_s << u"0"_s << u"3"_s;
-    const QString hugeStart = u'1' + QString(4299, u'0');
-    const QString hugeEnd = QString(4300, u'9');
-    QTest::newRow("4300-digit bounds") << hugeStart + u'-' + hugeEnd << hugeStart << hugeEnd;
+    QTest::newRow("the whole width")
+        << u"0-18446744073709551615"_s << u"0"_s << u"18446744073709551615"_s;
+    QTest::newRow("the top value") << u"18_446_744_073_709_551_615-018446744073709551615"_s
+                                   << u"18446744073709551615"_s << u"18446744073709551615"_s;
 }
 
 void TestLotteryApp::numbersStayWithinTheRange()
@@ -208,12 +280,12 @@ void TestLotteryApp::numbersStayWithinTheRange()
     QTRY_VERIFY(winnerIn(recorder.shown.last().text));
 
     // Plain ASCII decimal, whatever digits were typed.
-    QList<mpz_class> drawn;
+    QList<std::uint64_t> drawn;
     for (const Shown &s : recorder.numbers())
         drawn.append(numberIn(s.text));
     QVERIFY(!drawn.isEmpty());
     drawn.append(*winnerIn(recorder.shown.last().text));
-    for (const mpz_class &number : drawn)
+    for (const std::uint64_t number : drawn)
         QVERIFY(number >= numberIn(start) && number <= numberIn(end));
 }
 
@@ -292,6 +364,85 @@ void TestLotteryApp::clickQueuedWhileBusyTextPaintsStartsNothing()
     QTest::qWait(300);
     QCOMPARE(recorder.numbers().size(), 20);
     QVERIFY(winnerIn(w.app.result_label->text()));
+}
+
+void TestLotteryApp::widestNumbersLieInsideTheWindow()
+{
+    Window w;
+    const QRect window = w.master.rect();
+    ResultRecorder recorder(w.app.result_label);
+    w.draw(widestNumber + u'-' + widestNumber);
+    QTRY_COMPARE(recorder.numbers().size(), 1);
+    for (const QString &text : { widestNumber, widestWinner }) {
+        QTRY_COMPARE(w.app.result_label->text(), text);
+        QTRY_COMPARE(w.app.frame->size(), w.app.frame->sizeHint());
+        const QRect label = geometryIn(w.app.result_label, &w.master);
+        QVERIFY2(window.contains(label), qPrintable(text));
+        // The whole text is laid out: the label is as wide as the text needs.
+        QVERIFY(w.app.result_label->width()
+            >= w.app.result_label->fontMetrics().horizontalAdvance(text));
+        QVERIFY(qAbs(w.app.frame->geometry().center().x() - window.center().x()) <= 1);
+        QVERIFY(qAbs(w.app.frame->geometry().center().y() - window.center().y()) <= 1);
+    }
+}
+
+void TestLotteryApp::overlongEditsAreRefusedWhole_data()
+{
+    QTest::addColumn<EditPath>("path");
+    QTest::addColumn<int>("lengthBefore");
+    QTest::addColumn<QString>("incoming");
+
+    const QString tenMegabytes(10'000'000, u'7');
+    QTest::newRow("typing at the limit") << EditPath::Typing << maxEntryLength << u"7"_s;
+    QTest::newRow("Ctrl+V, 10 MB") << EditPath::CtrlV << 5 << tenMegabytes;
+    QTest::newRow("Ctrl+V, one character too many")
+        << EditPath::CtrlV << 5 << QString(maxEntryLength - 4, u'0');
+    QTest::newRow("Shift+Insert, 10 MB") << EditPath::ShiftInsert << 5 << tenMegabytes;
+    QTest::newRow("context menu paste, 10 MB") << EditPath::ContextMenu << 5 << tenMegabytes;
+    QTest::newRow("drop, 10 MB") << EditPath::Drop << 5 << tenMegabytes;
+    QTest::newRow("input method commit, one too many")
+        << EditPath::InputMethod << maxEntryLength - 3 << u"0000"_s;
+}
+
+void TestLotteryApp::overlongEditsAreRefusedWhole()
+{
+    QFETCH(EditPath, path);
+    QFETCH(int, lengthBefore);
+    QFETCH(QString, incoming);
+
+    Window w;
+    const QString before = rangeOfLength(lengthBefore);
+    w.app.range_entry->setText(before);
+    w.app.range_entry->setFocus();
+    w.app.range_entry->setCursorPosition(2);
+    offer(w.app.range_entry, path, incoming);
+
+    QCOMPARE(w.app.range_entry->text(), before);
+    // A drag moves the cursor along with it, as it always does.
+    if (path != EditPath::Drop)
+        QCOMPARE(w.app.range_entry->cursorPosition(), 2);
+    QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
+}
+
+void TestLotteryApp::fullEntryStillEdits()
+{
+    // Every path still inserts what fits, up to the last character.
+    const QList<EditPath> paths { EditPath::Typing, EditPath::CtrlV, EditPath::ShiftInsert,
+        EditPath::ContextMenu, EditPath::Drop, EditPath::InputMethod };
+    for (EditPath path : paths) {
+        Window w;
+        w.app.range_entry->setText(rangeOfLength(maxEntryLength - 2));
+        w.app.range_entry->setFocus();
+        w.app.range_entry->home(false);
+        offer(w.app.range_entry, path, u"00"_s);
+        QCOMPARE(w.app.range_entry->text(), rangeOfLength(maxEntryLength));
+        QCOMPARE(w.app.result_label->text(), QString());
+        // Deleting and undoing still work at the limit.
+        QTest::keyClick(w.app.range_entry, Qt::Key_Backspace);
+        QCOMPARE(w.app.range_entry->text().size(), maxEntryLength - 1);
+        w.app.range_entry->undo();
+        QCOMPARE(w.app.range_entry->text(), rangeOfLength(maxEntryLength));
+    }
 }
 
 void TestLotteryApp::entryIsNamedByThePrompt()

@@ -4,9 +4,8 @@
 #include <QTest>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
-
-Q_DECLARE_METATYPE(mpz_class)
 
 namespace {
 
@@ -29,12 +28,7 @@ struct ScriptedWords {
     }
 };
 
-mpz_class power2(unsigned long exponent)
-{
-    mpz_class result;
-    mpz_ui_pow_ui(result.get_mpz_t(), 2, exponent);
-    return result;
-}
+constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
 
 // The chi-square value that a fair draw exceeds with probability 1e-6 (Wilson-Hilferty), so the
 // test fails only for a real bias, never by bad luck.
@@ -53,9 +47,10 @@ class TestUniformDraw : public QObject {
 private Q_SLOTS:
     void redrawsValuesOutsideTheSpan();
     void readsWordsLeastSignificantFirst();
+    void wholeWidthTakesEveryWordAsItIs();
     void threeRandomBitsGiveEveryValueEqually();
     void equalBoundsNeedNoRandomness();
-    void systemSourceStaysWithinBounds();
+    void systemSourceReachesTheTop();
     void passesChiSquare_data();
     void passesChiSquare();
 };
@@ -64,19 +59,40 @@ void TestUniformDraw::redrawsValuesOutsideTheSpan()
 {
     // 10..14 spans 5 values and needs 3 bits; bits above those are ignored.
     ScriptedWords script { { 7, 5, 0xFFFF'FFF9 } };
-    QCOMPARE(draw_uniform(10, 14, script.source()), mpz_class(11));
+    QCOMPARE(draw_uniform(10, 14, script.source()), std::uint64_t(11));
     QCOMPARE(script.used, 3);
+
+    // 0 .. 3 * 2^62 - 1 needs all 64 bits; the top quarter of them is redrawn.
+    ScriptedWords wide { { 0, 0xC000'0000, 0xFFFF'FFFF, 0xFFFF'FFFF, 9, 0xBFFF'FFFF } };
+    const std::uint64_t end = 3 * (std::uint64_t(1) << 62) - 1;
+    QCOMPARE(draw_uniform(0, end, wide.source()), 0xBFFF'FFFF'0000'0009);
+    QCOMPARE(wide.used, 6);
 }
 
 void TestUniformDraw::readsWordsLeastSignificantFirst()
 {
-    // 0..2^64 needs 65 bits, three words: bit 64 is the lowest bit of the third word.
-    ScriptedWords script { { 1, 0, 1, 0, 0, 3, 5, 0, 0 } };
+    // 0 .. 2^40 needs 41 bits, two words: bit 40 is bit 8 of the second word.
+    ScriptedWords script { { 1, 0x100, 0, 0x300, 5, 0 } };
     const RandomWords source = script.source();
-    const mpz_class end = power2(64);
-    QCOMPARE(draw_uniform(0, end, source), end); // 2^64 + 1 is redrawn; bit 65 is masked off
-    QCOMPARE(draw_uniform(0, end, source), mpz_class(5));
-    QCOMPARE(script.used, 9);
+    const std::uint64_t end = std::uint64_t(1) << 40;
+    QCOMPARE(draw_uniform(0, end, source), end); // 2^40 + 1 is redrawn; bit 41 is masked off
+    QCOMPARE(draw_uniform(0, end, source), std::uint64_t(5));
+    QCOMPARE(script.used, 6);
+    // Up to 32 bits a draw takes one word.
+    ScriptedWords narrow { { 0xFFFF'FFFF } };
+    QCOMPARE(draw_uniform(1, std::uint64_t(1) << 32, narrow.source()), std::uint64_t(1) << 32);
+    QCOMPARE(narrow.used, 1);
+}
+
+void TestUniformDraw::wholeWidthTakesEveryWordAsItIs()
+{
+    // 2^64 values: nothing is ever redrawn, and the top value is reachable.
+    ScriptedWords script { { 0xFFFF'FFFF, 0xFFFF'FFFF, 1, 2, 0, 0 } };
+    const RandomWords source = script.source();
+    QCOMPARE(draw_uniform(0, top, source), top);
+    QCOMPARE(draw_uniform(0, top, source), 0x0000'0002'0000'0001);
+    QCOMPARE(draw_uniform(0, top, source), std::uint64_t(0));
+    QCOMPARE(script.used, 6);
 }
 
 void TestUniformDraw::threeRandomBitsGiveEveryValueEqually()
@@ -88,32 +104,29 @@ void TestUniformDraw::threeRandomBitsGiveEveryValueEqually()
         for (quint32 &word : out)
             word = next++ % 8;
     };
-    std::map<long, int> counts;
+    std::map<std::uint64_t, int> counts;
     for (int i = 0; i < 5000; ++i)
-        ++counts[draw_uniform(0, 4, threeBits).get_si()];
-    const std::map<long, int> expected { { 0, 1000 }, { 1, 1000 }, { 2, 1000 }, { 3, 1000 },
-        { 4, 1000 } };
+        ++counts[draw_uniform(0, 4, threeBits)];
+    const std::map<std::uint64_t, int> expected { { 0, 1000 }, { 1, 1000 }, { 2, 1000 },
+        { 3, 1000 }, { 4, 1000 } };
     QCOMPARE(counts, expected);
 }
 
 void TestUniformDraw::equalBoundsNeedNoRandomness()
 {
     ScriptedWords empty;
-    const mpz_class huge = power2(5000) + 3;
-    QCOMPARE(draw_uniform(5, 5, empty.source()), mpz_class(5));
-    QCOMPARE(draw_uniform(huge, huge, empty.source()), huge);
+    QCOMPARE(draw_uniform(5, 5, empty.source()), std::uint64_t(5));
+    QCOMPARE(draw_uniform(top, top, empty.source()), top);
     QCOMPARE(empty.used, 0);
 }
 
-void TestUniformDraw::systemSourceStaysWithinBounds()
+void TestUniformDraw::systemSourceReachesTheTop()
 {
     const RandomWords system = systemRandomWords();
-    const mpz_class start = power2(100);
-    const mpz_class end = start + 2;
-    std::map<mpz_class, int> seen;
+    std::map<std::uint64_t, int> seen;
     for (int i = 0; i < 300; ++i) {
-        const mpz_class value = draw_uniform(start, end, system);
-        QVERIFY(value >= start && value <= end);
+        const std::uint64_t value = draw_uniform(top - 2, top, system);
+        QVERIFY(value >= top - 2);
         ++seen[value];
     }
     QCOMPARE(seen.size(), size_t(3));
@@ -121,39 +134,41 @@ void TestUniformDraw::systemSourceStaysWithinBounds()
 
 void TestUniformDraw::passesChiSquare_data()
 {
-    QTest::addColumn<mpz_class>("start");
-    QTest::addColumn<mpz_class>("end");
+    QTest::addColumn<std::uint64_t>("start");
+    QTest::addColumn<std::uint64_t>("end");
     QTest::addColumn<int>("buckets");
     QTest::addColumn<int>("draws");
 
-    QTest::newRow("1-3") << mpz_class(1) << mpz_class(3) << 3 << 60'000;
-    QTest::newRow("1-100") << mpz_class(1) << mpz_class(100) << 100 << 200'000;
-    const mpz_class base("100000000000000000000");
-    QTest::newRow("span just above 2^64")
-        << base << mpz_class(base + power2(64) + 12345) << 64 << 100'000;
-    QTest::newRow("span above 2^200")
-        << mpz_class(7) << mpz_class(power2(200) + power2(199) + 7) << 64 << 100'000;
+    QTest::newRow("1-3") << std::uint64_t(1) << std::uint64_t(3) << 3 << 60'000;
+    QTest::newRow("1-100") << std::uint64_t(1) << std::uint64_t(100) << 100 << 200'000;
+    // Spans of three quarters of a power of two: taking the value modulo the span would make
+    // the first third twice as likely as the rest.
+    QTest::newRow("3 * 2^30 values")
+        << std::uint64_t(7) << std::uint64_t(7 + 3 * (1ULL << 30) - 1) << 48 << 100'000;
+    QTest::newRow("3 * 2^62 values")
+        << std::uint64_t(1) << std::uint64_t(3 * (1ULL << 62)) << 48 << 100'000;
+    QTest::newRow("the whole width") << std::uint64_t(0) << top << 64 << 100'000;
 }
 
 void TestUniformDraw::passesChiSquare()
 {
-    QFETCH(mpz_class, start);
-    QFETCH(mpz_class, end);
+    QFETCH(std::uint64_t, start);
+    QFETCH(std::uint64_t, end);
     QFETCH(int, buckets);
     QFETCH(int, draws);
 
     QRandomGenerator generator(20261215);
     const RandomWords source = randomWordsFrom(&generator);
-    const mpz_class span = end - start + 1;
+    // The number of values can be 2^64, one more than 64 bits hold.
+    const unsigned __int128 values = (unsigned __int128)(end - start) + 1;
     std::vector<int> counts(buckets, 0);
     for (int i = 0; i < draws; ++i) {
-        const mpz_class value = draw_uniform(start, end, source);
+        const std::uint64_t value = draw_uniform(start, end, source);
         QVERIFY(value >= start && value <= end);
-        const mpz_class bucket = (value - start) * buckets / span;
-        ++counts[bucket.get_ui()];
+        ++counts[size_t((unsigned __int128)(value - start) * unsigned(buckets) / values)];
     }
-    // With spans this large, the buckets' shares differ by at most 1/span, far below what the
-    // test can see.
+    // Where the buckets cannot be equal, their shares differ by at most buckets / values, far
+    // below what the test can see.
     const double expected = double(draws) / buckets;
     double chiSquare = 0;
     for (int count : counts)

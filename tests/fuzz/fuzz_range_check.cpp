@@ -1,7 +1,9 @@
 // libFuzzer target for the range check. Besides never crashing or hanging, every input must keep
 // these promises:
-// - accepted bounds satisfy 0 <= start <= end;
-// - the bounds written in plain decimal and joined by "-" read back as the same bounds;
+// - accepted bounds satisfy start <= end, both within 0 .. 2^64 - 1 by their type;
+// - the bounds written in plain decimal and joined by "-" read back as the same bounds, and
+//   one more digit appended to the end bound either still reads, 10 times larger plus the
+//   digit, or is refused because that would pass 2^64 - 1;
 // - removing an underscore that stands between two digits changes nothing.
 #include "range_check.h"
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -68,10 +71,14 @@ void checkPromises(QStringView text)
 {
     const auto bounds = parse_range(text);
     if (bounds) {
-        require(bounds->start >= 0 && bounds->start <= bounds->end, "0 <= start <= end");
-        const std::string plain = bounds->start.get_str() + '-' + bounds->end.get_str();
+        require(bounds->start <= bounds->end, "start <= end");
+        const std::string plain = std::to_string(bounds->start) + '-' + std::to_string(bounds->end);
         require(sameResult(parse_range(QString::fromStdString(plain)), bounds),
             "plain decimal reads back the same");
+        const auto longer = parse_range(QString::fromStdString(plain + '7'));
+        const bool fits = bounds->end <= (std::numeric_limits<std::uint64_t>::max() - 7) / 10;
+        require(longer.has_value() == fits, "a bound is refused exactly when it passes 2^64 - 1");
+        require(!longer || longer->end == bounds->end * 10 + 7, "digits read in base 10");
     }
     // The first and the last underscore keep each input linear.
     checkUnderscoreRemoval(text, bounds, text.indexOf(u'_'));

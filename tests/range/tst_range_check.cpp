@@ -15,9 +15,17 @@ QString repeated(QChar c, int times)
     return QString(times, c);
 }
 
-QString decimal(const mpz_class &value)
+const QString top = u"18446744073709551615"_s; // 2^64 - 1, the largest bound
+
+// `digits` written with the digits of another script: `zero` is that script's digit zero.
+QString inScript(const QString &digits, char32_t zero)
 {
-    return QString::fromStdString(value.get_str());
+    QString result;
+    for (QChar c : digits) {
+        const char32_t digit = zero + char32_t(c.digitValue());
+        result += QString::fromUcs4(&digit, 1);
+    }
+    return result;
 }
 
 } // namespace
@@ -39,11 +47,6 @@ void TestRangeCheck::accepts_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
 
-    const QString twoTo64 = u"18446744073709551616"_s;
-    const QString nines4300 = repeated(u'9', 4300);
-    const QString nines4000 = repeated(u'9', 4000);
-    const QString tenTo4000 = u'1' + repeated(u'0', 4000);
-
     QTest::newRow("plain") << u"1-100"_s << u"1"_s << u"100"_s;
     QTest::newRow("zero to zero") << u"0-0"_s << u"0"_s << u"0"_s;
     QTest::newRow("equal bounds") << u"5-5"_s << u"5"_s << u"5"_s;
@@ -63,13 +66,20 @@ void TestRangeCheck::accepts_data()
     QTest::newRow("Osmanya digits, plane 1") << u"\U000104A3-\U000104A9"_s << u"3"_s << u"9"_s;
     QTest::newRow("mixed scripts in one number")
         << u"1\u0662\u0969-\u0e59\uff19_9"_s << u"123"_s << u"999"_s;
-    QTest::newRow("across 2^64") << u"18446744073709551615-"_s + twoTo64
-                                 << u"18446744073709551615"_s << twoTo64;
-    QTest::newRow("above 2^64") << twoTo64 + u"-18446744073709551617"_s << twoTo64
-                                << u"18446744073709551617"_s;
-    QTest::newRow("4300 digits") << nines4300 + u'-' + nines4300 << nines4300 << nines4300;
-    QTest::newRow("huge bounds compared by value, not length")
-        << nines4000 + u'-' + tenTo4000 << nines4000 << tenTo4000;
+    QTest::newRow("the whole width") << u"0-"_s + top << u"0"_s << top;
+    QTest::newRow("largest bound twice") << top + u'-' + top << top << top;
+    QTest::newRow("just below the largest")
+        << u"18446744073709551614-"_s + top << u"18446744073709551614"_s << top;
+    QTest::newRow("largest with leading zeros")
+        << u"0-"_s + QString(500, u'0') + top << u"0"_s << top;
+    QTest::newRow("largest with underscores") << u"1-18_446_744_073_709_551_615"_s << u"1"_s << top;
+    QTest::newRow("largest in full-width digits")
+        << u"+"_s + inScript(top, U'\uFF10') + u" - "_s + top << top << top;
+    QTest::newRow("largest in Devanagari and plane-1 digits")
+        << inScript(top, U'\u0966') + u'-' + inScript(top, U'\U0001D7CE') << top << top;
+    QTest::newRow("bounds compared by value, not length")
+        << u"99999999999999999-00100000000000000000"_s << u"99999999999999999"_s
+        << u"100000000000000000"_s;
     QTest::newRow("leading zeros do not count as digits")
         << repeated(u'0', 5000) + u"1-2"_s << u"1"_s << u"2"_s;
     QTest::newRow("a million characters") << repeated(u' ', 999'990) + u"3-4"_s << u"3"_s << u"4"_s;
@@ -83,16 +93,13 @@ void TestRangeCheck::accepts()
 
     const auto bounds = parse_range(text);
     QVERIFY(bounds);
-    QCOMPARE(decimal(bounds->start), start);
-    QCOMPARE(decimal(bounds->end), end);
+    QCOMPARE(QString::number(bounds->start), start);
+    QCOMPARE(QString::number(bounds->end), end);
 }
 
 void TestRangeCheck::rejects_data()
 {
     QTest::addColumn<QString>("text");
-
-    const QString nines4301 = repeated(u'9', 4301);
-    const QString tenTo4000 = u'1' + repeated(u'0', 4000);
 
     QTest::newRow("empty") << QString();
     QTest::newRow("only white space") << allWhiteSpace;
@@ -105,8 +112,8 @@ void TestRangeCheck::rejects_data()
     QTest::newRow("double hyphen") << u"1--5"_s;
     QTest::newRow("negative start") << u"-5-10"_s;
     QTest::newRow("reversed") << u"100-1"_s;
-    QTest::newRow("reversed above 2^64") << u"18446744073709551616-18446744073709551615"_s;
-    QTest::newRow("reversed huge, longer start") << tenTo4000 + u'-' + repeated(u'9', 4000);
+    QTest::newRow("reversed at the top") << top + u"-18446744073709551614"_s;
+    QTest::newRow("reversed, longer start") << u"100000000000000000-99999999999999999"_s;
     QTest::newRow("decimal point") << u"1.5-3"_s;
     QTest::newRow("exponent") << u"1e2-300"_s;
     QTest::newRow("hex prefix") << u"0x10-0x20"_s;
@@ -135,7 +142,30 @@ void TestRangeCheck::rejects_data()
     QTest::newRow("superscript is not a decimal digit") << u"\u00B2-3"_s;
     QTest::newRow("CJK numeral is not a decimal digit") << u"\u4E00-\u5341"_s;
     QTest::newRow("unpaired surrogate") << u"1"_s + QChar(0xD835) + u"-5"_s;
-    QTest::newRow("4301 digits") << u"1-"_s + nines4301;
+
+    // Past 2^64 - 1, however the number is written.
+    QTest::newRow("2^64") << u"1-18446744073709551616"_s;
+    QTest::newRow("2^64 as start") << u"18446744073709551616-18446744073709551616"_s;
+    QTest::newRow("twenty nines") << u"0-99999999999999999999"_s;
+    QTest::newRow("21 digits") << u"1-100000000000000000000"_s;
+    QTest::newRow("2^64 after leading zeros")
+        << u"1-"_s + repeated(u'0', 300) + u"18446744073709551616"_s;
+    QTest::newRow("2^64 with underscores") << u"1-18_446_744_073_709_551_616"_s;
+    QTest::newRow("2^64 in full-width digits")
+        << u"1-"_s + inScript(u"18446744073709551616"_s, U'\uFF10');
+    QTest::newRow("2^64 in Thai digits")
+        << u"1-"_s + inScript(u"18446744073709551616"_s, U'\u0E50');
+    QTest::newRow("a million digits") << u"1-"_s + repeated(u'7', 1'000'000);
+    // Raising any one digit of 2^64 - 1 passes it, whether the last multiplication or the last
+    // addition is the one that would wrap.
+    for (int i = 0; i < top.size(); ++i) {
+        if (top[i] == u'9')
+            continue;
+        QString raised = top;
+        raised[i] = QChar(top[i].unicode() + 1);
+        QTest::addRow("raised digit %d, %s", i + 1, qPrintable(raised)) << u"0-"_s + raised;
+    }
+    QTest::newRow("a digit appended") << u"0-"_s + top + u'0';
 }
 
 void TestRangeCheck::rejects()
