@@ -15,9 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int animation_steps = 20;
-constexpr int animation_step_ms = 100;
-constexpr int color_step_ms = 500;
+constexpr auto animation_step = 100ms;
+constexpr auto color_step = 500ms;
 constexpr int widget_padding = 20;
 constexpr int entry_width_chars = 20;
 // Far more than any range needs: two 20-digit bounds with an underscore between every two digits
@@ -45,9 +47,10 @@ QLabel *createLabel(QWidget *parent, const QString &text, int points)
 
 } // namespace
 
-LotteryApp::LotteryApp(QWidget *master, RandomWords random)
+LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     : master(master)
     , m_random(std::move(random))
+    , m_stepTimer(std::move(stepTimer))
 {
     master->setWindowTitle(u"抽籤"_s);
     master->resize(1080, 720);
@@ -97,7 +100,7 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random)
     m_colorStep = new QTimer(master);
     m_colorStep->setSingleShot(true);
     m_colorStep->setTimerType(Qt::PreciseTimer);
-    m_colorStep->setInterval(color_step_ms);
+    m_colorStep->setInterval(color_step);
     QObject::connect(m_colorStep, &QTimer::timeout, master, [this] { cycle_rainbow_colors(); });
 }
 
@@ -130,7 +133,7 @@ void LotteryApp::animate_draw(std::uint64_t start, std::uint64_t end, int count)
     const std::uint64_t current_number = draw_uniform(start, end, m_random);
     result_label->setText(QString::number(current_number));
     setResultColor("red");
-    QTimer::singleShot(animation_step_ms, Qt::PreciseTimer, master,
+    m_stepTimer(animation_step, Qt::PreciseTimer, master,
         [this, start, end, count] { animate_draw(start, end, count + 1); });
 }
 

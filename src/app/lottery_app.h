@@ -1,5 +1,6 @@
 #pragma once
 
+#include "step_timer.h"
 #include "uniform_draw.h"
 
 #include <array>
@@ -17,8 +18,10 @@ class QWidget;
 // once the window is gone.
 class LotteryApp {
 public:
-    // Builds the widgets on `master`. Every number shown is drawn from `random`.
-    explicit LotteryApp(QWidget *master, RandomWords random = systemRandomWords());
+    // Builds the widgets on `master`. Every number shown is drawn from `random`, and every step
+    // of the animation is armed on `stepTimer`.
+    explicit LotteryApp(QWidget *master, RandomWords random = systemRandomWords(),
+        StepTimer stepTimer = eventLoopTimer());
     LotteryApp(const LotteryApp &) = delete;
     LotteryApp &operator=(const LotteryApp &) = delete;
 
@@ -51,6 +54,7 @@ private:
     void setResultColor(const char *colorName);
 
     RandomWords m_random;
+    StepTimer m_stepTimer;
     // The one pending step of the colour cycle; a new draw stops it and its winner restarts it.
     QTimer *m_colorStep;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-// A draw window for tests, and a recorder of what its result label shows.
+// A draw window for tests, which records the steps its animation arms, and a recorder of what
+// its result label shows.
 
 #include "lottery_app.h"
 
@@ -11,19 +12,27 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <chrono>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
 inline const QString invalidRangeMessage = u"請輸入有效的數字範圍 (例如 1-100)"_s;
 inline const QString busyText = u"抽籤中..."_s;
-constexpr int drawTimeoutMs = 5000;
+// A draw takes two seconds; the deadline only ends a test whose draw never finishes.
+constexpr int drawTimeoutMs = 20000;
 
-// What the user saw in the result label: every paint that shows a new text or colour, with the
-// time it was painted.
+// What the user saw in the result label: every paint that shows a new text or colour. When it
+// was painted says little: a paint waits for the event loop.
 struct Shown {
-    qint64 ms;
     QString text;
+    QColor color;
+};
+
+// A colour the program gave the result label, and when it did so. Unlike a paint, which comes
+// whenever the event loop gets to it, this is the moment the program acted.
+struct ColorSet {
+    qint64 ms;
     QColor color;
 };
 
@@ -37,6 +46,7 @@ public:
     }
 
     QList<Shown> shown;
+    QList<ColorSet> colorsSet;
 
     QList<Shown> numbers() const
     {
@@ -56,8 +66,10 @@ protected:
             const QColor color = m_label->palette().color(QPalette::WindowText);
             if (shown.isEmpty() || shown.last().text != m_label->text()
                 || shown.last().color != color)
-                shown.append({ m_clock.elapsed(), m_label->text(), color });
+                shown.append({ m_label->text(), color });
         }
+        if (watched == m_label && event->type() == QEvent::PaletteChange)
+            colorsSet.append({ m_clock.elapsed(), m_label->palette().color(QPalette::WindowText) });
         return false;
     }
 
@@ -88,12 +100,39 @@ inline std::uint64_t numberIn(const QString &text)
     return number;
 }
 
+// A step timer the program armed: with which delay and type, what the result label showed at that
+// moment, and when it was armed and when its step ran (-1 while pending), in nanoseconds.
+struct ArmedStep {
+    std::chrono::milliseconds delay;
+    Qt::TimerType type;
+    QString shownWhenArmed;
+    qint64 armedNs;
+    qint64 ranNs = -1;
+};
+
 // Each test builds its own window on the stack, shown on the offscreen platform, with a seeded
-// random source so a failure can be replayed.
+// random source so a failure can be replayed. Its steps run on the event loop's own timers; the
+// window notes each one the program arms.
 struct Window {
     QRandomGenerator generator { 42 };
+    QElapsedTimer clock;
+    QList<ArmedStep> armedSteps;
     QWidget master;
-    LotteryApp app { &master, randomWordsFrom(&generator) };
+    LotteryApp app { &master, randomWordsFrom(&generator), recordingStepTimer() };
+
+    StepTimer recordingStepTimer()
+    {
+        clock.start();
+        return [this, eventLoop = eventLoopTimer()](std::chrono::milliseconds delay,
+                   Qt::TimerType type, QObject *context, std::function<void()> step) {
+            const qsizetype index = armedSteps.size();
+            armedSteps.append({ delay, type, app.result_label->text(), clock.nsecsElapsed() });
+            eventLoop(delay, type, context, [this, index, step = std::move(step)] {
+                armedSteps[index].ranNs = clock.nsecsElapsed();
+                step();
+            });
+        };
+    }
 
     Window()
     {

@@ -1,5 +1,7 @@
 #include "draw_window_fixture.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -12,9 +14,30 @@ QColor rainbowColor(int index)
     return QColor(rainbow[index % rainbow.size()]);
 }
 
-// Each colour step is armed by the one before, so a step may land a little late and the
-// lateness adds up; it is never early.
-constexpr int stepToleranceMs = 60;
+// A colour step waits for its timer, which the step before armed right after setting its colour.
+// The timer never fires early, so two colours are set at least 500 ms apart; a late step delays
+// the next one instead of making it look early, as a late paint would. How late the steps come
+// on a busy machine is for bench/measure-program.sh to measure.
+void verifyColorStepsApart(const QList<ColorSet> &colorsSet, qsizetype from)
+{
+    for (qsizetype i = from + 1; i < colorsSet.size(); ++i) {
+        const qint64 interval = colorsSet[i].ms - colorsSet[i - 1].ms;
+        QVERIFY2(interval >= 499, qPrintable(u"colour step after %1 ms"_s.arg(interval)));
+    }
+}
+
+// The colour cycle's timer: a precise single shot of 500 ms, running while a winner's colours
+// cycle.
+void verifyColorTimerArmed(const Window &w)
+{
+    const QList<QTimer *> timers = w.master.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.size(), 1);
+    const QTimer *timer = timers.first();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->intervalAsDuration(), std::chrono::milliseconds(500));
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+}
 
 } // namespace
 
@@ -35,20 +58,22 @@ void TestColorCycle::firstWinnerGoesThroughTheRainbow()
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000"_s);
     QVERIFY(w.waitForWinner());
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.size() >= 22 + 7, 5000);
+    // The winner sets red at once and arms the next step.
+    QCOMPARE(w.app.color_index, 1);
+    verifyColorTimerArmed(w);
+    const qsizetype winnerColor = recorder.colorsSet.size() - 1;
+    QCOMPARE(recorder.colorsSet[winnerColor].color, rainbowColor(0));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.colorsSet.size() >= winnerColor + 8, 20000);
 
-    // The winner first shows in red, then a new colour every 500 ms, back to red at 3.5 s.
+    // Then a new colour at each step, back to red after seven, on one winner's text.
+    for (int step = 0; step <= 7; ++step)
+        QCOMPARE(recorder.colorsSet[winnerColor + step].color, rainbowColor(step));
+    verifyColorStepsApart(recorder.colorsSet, winnerColor);
+    verifyColorTimerArmed(w);
     const qsizetype winner = winnerPositions(recorder.shown).value(0, -1);
     QCOMPARE(winner, 21);
-    for (int step = 0; step <= 7; ++step) {
-        const Shown &s = recorder.shown[winner + step];
-        QCOMPARE(s.text, recorder.shown[winner].text);
-        QCOMPARE(s.color, rainbowColor(step));
-        const qint64 since = s.ms - recorder.shown[winner].ms;
-        QVERIFY2(since >= step * 500 - 10 && since <= step * 500 + stepToleranceMs * (step + 1),
-            qPrintable(u"step %1 came after %2 ms"_s.arg(step).arg(since)));
-    }
-    QCOMPARE(w.app.color_index, 1);
+    for (qsizetype i = winner; i < recorder.shown.size(); ++i)
+        QCOMPARE(recorder.shown[i].text, recorder.shown[winner].text);
 }
 
 void TestColorCycle::nextWinnerContinuesWhereTheCycleStopped()
@@ -58,7 +83,7 @@ void TestColorCycle::nextWinnerContinuesWhereTheCycleStopped()
     w.draw(u"1-1000000"_s);
     QVERIFY(w.waitForWinner());
     // Red, orange and yellow have been set; green is next.
-    QTRY_COMPARE_WITH_TIMEOUT(w.app.color_index, 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.app.color_index, 3, 20000);
     w.draw(u"1-1000000"_s);
     QVERIFY(w.waitForWinner());
 
@@ -71,29 +96,24 @@ void TestColorCycle::manyDrawsKeepOneCycleAndRedNumbers()
 {
     Window w;
     ResultRecorder recorder(w.app.result_label);
+    qsizetype lastWinnerColor = -1;
     for (int draw = 0; draw < 5; ++draw) {
         w.draw(u"1-1000000"_s);
         QVERIFY(w.waitForWinner());
+        lastWinnerColor = recorder.colorsSet.size() - 1;
         // Let the cycle run for a step or two before the next draw.
         QTest::qWait(200 + 300 * draw);
     }
-    const qint64 lastWinnerMs = recorder.shown.last().ms;
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.last().ms - lastWinnerMs >= 2000, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.colorsSet.size() >= lastWinnerColor + 5, 20000);
 
     // Every flashed number stays red until the next step replaces it.
     for (const Shown &s : recorder.numbers())
         QCOMPARE(s.color, QColor(u"red"_s));
 
-    // After the last winner, one colour change every 500 ms: no leftover cycle adds steps.
-    const qsizetype lastWinner = winnerPositions(recorder.shown).last();
-    QStringList intervals;
-    for (qsizetype i = lastWinner + 1; i < recorder.shown.size(); ++i) {
-        const qint64 interval = recorder.shown[i].ms - recorder.shown[i - 1].ms;
-        intervals.append(QString::number(interval));
-        QVERIFY2(interval >= 490 && interval <= 500 + stepToleranceMs,
-            qPrintable(u"colour step after %1 ms"_s.arg(interval)));
-    }
-    qInfo("colour steps after five draws: %s ms", qPrintable(intervals.join(u", ")));
+    // After the last winner, one colour at a time: a cycle left over from an earlier winner
+    // would set colours in between.
+    verifyColorStepsApart(recorder.colorsSet, lastWinnerColor);
+    verifyColorTimerArmed(w);
 }
 
 void TestColorCycle::messageAfterDrawKeepsCycling()
@@ -106,16 +126,15 @@ void TestColorCycle::messageAfterDrawKeepsCycling()
     w.draw(u"1-"_s);
     QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
     const qsizetype message = recorder.shown.size();
+    const qsizetype colorsBefore = recorder.colorsSet.size();
 
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.size() >= message + 3, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.size() >= message + 3, 20000);
     for (qsizetype i = message; i < message + 3; ++i)
         QCOMPARE(recorder.shown[i].text, invalidRangeMessage);
-    for (int step = 1; step < 3; ++step) {
+    for (int step = 1; step < 3; ++step)
         QCOMPARE(recorder.shown[message + step].color, rainbowColor(nextColor + step - 1));
-        const qint64 interval =
-            recorder.shown[message + step].ms - recorder.shown[message + step - 1].ms;
-        QVERIFY(interval <= 500 + stepToleranceMs);
-    }
+    verifyColorStepsApart(recorder.colorsSet, colorsBefore - 1);
+    verifyColorTimerArmed(w);
 }
 
 void TestColorCycle::rejectedTextDuringDrawStartsNoCycle()
@@ -126,20 +145,18 @@ void TestColorCycle::rejectedTextDuringDrawStartsNoCycle()
     QTRY_VERIFY(recorder.numbers().size() >= 5);
     w.draw(u"abc"_s);
     QVERIFY(w.waitForWinner());
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.shown.size() >= 22 + 1 + 3, 3000);
+    const qsizetype winnerColor = recorder.colorsSet.size() - 1;
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.colorsSet.size() >= winnerColor + 3, 20000);
 
     // The message keeps the red of the numbers until the next step replaces it.
     const qsizetype winner = winnerPositions(recorder.shown).value(0, -1);
     QVERIFY(winner > 0);
     for (qsizetype i = 1; i < winner; ++i)
         QCOMPARE(recorder.shown[i].color, QColor(u"red"_s));
-    // After the winner: one cycle, steps 500 ms apart.
-    for (qsizetype i = winner + 1; i < recorder.shown.size(); ++i) {
-        QCOMPARE(recorder.shown[i].color, rainbowColor(int(i - winner)));
-        const qint64 interval = recorder.shown[i].ms - recorder.shown[i - 1].ms;
-        QVERIFY2(interval >= 490 && interval <= 500 + stepToleranceMs,
-            qPrintable(u"colour step after %1 ms"_s.arg(interval)));
-    }
+    // After the winner: one cycle, one colour per step.
+    for (qsizetype i = winnerColor; i < recorder.colorsSet.size(); ++i)
+        QCOMPARE(recorder.colorsSet[i].color, rainbowColor(int(i - winnerColor)));
+    verifyColorStepsApart(recorder.colorsSet, winnerColor);
 }
 
 QTEST_MAIN(TestColorCycle)

@@ -225,7 +225,10 @@ void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000000"_s);
+    // The first number is shown within the click, which then arms the timer of the second.
     QVERIFY(w.app.is_drawing);
+    QCOMPARE(w.armedSteps.size(), 1);
+    QCOMPARE(w.armedSteps[0].shownWhenArmed, w.app.result_label->text());
     QVERIFY(w.waitForWinner());
     QTRY_VERIFY(winnerIn(recorder.shown.last().text));
 
@@ -234,22 +237,31 @@ void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
     QCOMPARE(shown.size(), 22);
     QCOMPARE(shown.first().text, busyText);
     QCOMPARE(shown.first().color, QColor(u"blue"_s));
-    QVERIFY2(shown[1].ms - shown[0].ms < 50, "the first number waits for no timer");
     for (int i = 1; i <= 20; ++i) {
         const std::uint64_t number = numberIn(shown[i].text);
         QVERIFY(number >= 1 && number <= 1'000'000'000);
         QCOMPARE(shown[i].color, QColor(u"red"_s));
     }
-    // Steps 2..20 and the winner each follow the step before by 100 ms.
-    for (int i = 2; i <= 21; ++i) {
-        const qint64 interval = shown[i].ms - shown[i - 1].ms;
-        QVERIFY2(interval >= 85 && interval <= 180,
-            qPrintable(u"step %1 took %2 ms"_s.arg(i).arg(interval)));
-    }
-    const qint64 total = shown[21].ms - shown[1].ms;
-    QVERIFY2(total >= 1990 && total <= 2300, qPrintable(u"20 steps took %1 ms"_s.arg(total)));
     const auto winner = winnerIn(shown[21].text);
     QVERIFY(*winner >= 1 && *winner <= 1'000'000'000);
+
+    // Each number armed one precise 100 ms timer for the step after it, the 20th for the winner.
+    // Each timer is armed from within the step before, so a late step delays the rest and none
+    // is ever caught up; and none ran before its 100 ms were up. How late they run on a busy
+    // machine is for bench/measure-program.sh to measure.
+    QCOMPARE(w.armedSteps.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const ArmedStep &step = w.armedSteps[i];
+        QCOMPARE(step.delay, std::chrono::milliseconds(100));
+        QCOMPARE(step.type, Qt::PreciseTimer);
+        QCOMPARE(step.shownWhenArmed, shown[i + 1].text);
+        QVERIFY(step.ranNs >= 0);
+        QVERIFY2(step.ranNs - step.armedNs >= 99'000'000,
+            qPrintable(u"step %1 ran %2 ns after it was armed"_s.arg(i + 1).arg(
+                step.ranNs - step.armedNs)));
+        if (i > 0)
+            QVERIFY(step.armedNs >= w.armedSteps[i - 1].ranNs);
+    }
 }
 
 void TestLotteryApp::numbersStayWithinTheRange_data()
@@ -328,6 +340,7 @@ void TestLotteryApp::acceptedClickDuringDrawIsIgnored()
     // No second draw follows.
     QTest::qWait(300);
     QCOMPARE(w.app.result_label->text(), winnerText);
+    QCOMPARE(w.armedSteps.size(), 20);
 }
 
 void TestLotteryApp::rejectedClickDuringDrawShowsMessageUntilNextStep()
