@@ -1,28 +1,34 @@
 #include "lottery_app.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-// The one fatal message Qt gives while QApplication is being constructed is that no window system
-// could be reached (no X11 display, no Wayland compositor, or no plugin for the one there is).
-// Qt would abort with a core dump and advice to reinstall; a plain line and status 1 serve the
-// user better. Other messages pass on as Qt would print them.
+// Handles Qt's messages while QApplication is being constructed. The one fatal message Qt gives
+// then is that no window system could be reached (no X11 display, no Wayland compositor, or no
+// plugin for the one there is); Qt would abort with a core dump and advice to reinstall, so the
+// program says in one line what it needs and fails with status 1 instead. Qt's other messages at
+// this point only describe the setting it finds (locale, runtime directory, each plugin it tried)
+// and are held back, except debug output, which is off unless someone turned it on.
 void explainFailedStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtFatalMsg) {
+    switch (type) {
+    case QtFatalMsg:
+        std::fputs("lottery: cannot open its window: it needs a graphical desktop (X11 or "
+                   "Wayland)\n",
+            stderr);
+        std::_Exit(EXIT_FAILURE);
+    case QtDebugMsg:
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
         return;
+    case QtInfoMsg:
+    case QtWarningMsg:
+    case QtCriticalMsg:
+        return;
     }
-    std::fputs(
-        "lottery: cannot open its window: it needs a graphical desktop (X11 or Wayland)\n", stderr);
-    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -31,12 +37,9 @@ int main(int argc, char *argv[])
 {
     // The program takes no options: Qt sees the program name only.
     int qtArgc = argc > 0 ? 1 : 0;
-    // Qt's account of each platform plugin it tried would add lines to the one above.
-    QLoggingCategory::setFilterRules(u"qt.qpa.*=false"_s);
     qInstallMessageHandler(explainFailedStart);
     QApplication application(qtArgc, argv);
     qInstallMessageHandler(nullptr);
-    QLoggingCategory::setFilterRules(QString());
 
     QWidget window;
     LotteryApp app(&window);
