@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 
+class Announcer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QString;
 class QTimer;
 class QWidget;
 
@@ -48,9 +50,13 @@ public:
 private:
     // The one message for text that is not a range, or an edit that would make the entry too long.
     void showInvalidRangeMessage();
+    // Shows `text` in the result label and has screen readers speak it; the flashed numbers are
+    // only shown.
+    void showAnnounced(const QString &text);
     void setResultColor(const char *colorName);
 
     RandomWords m_random;
     // The one pending step of the colour cycle; a new draw stops it and its winner restarts it.
     QTimer *m_colorStep;
+    Announcer *m_announcer;
 };
