@@ -13,7 +13,8 @@
 #   idle CPU   CPU the program used over 10 s while the winner's colours cycle (schedstat)
 #   cadence    intervals between the repaints of the 20 number steps and the winner (100 ms),
 #              and between the colour steps (500 ms): mean and largest deviation
-# and then the range check and draw figures of build/bench/range_bench.
+# and then the figures of build/bench/range_bench (range check and draw) and build/bench/entry_bench
+# (keystrokes in a growing entry).
 # KEEP_BENCH=1 keeps the raw files (damage logs, startwatch results) and prints where they are.
 # Needs (Debian): xvfb x11-utils xdotool dbus libx11-dev libxext-dev libxdamage-dev gcc.
 set -euo pipefail
@@ -155,8 +156,10 @@ awk -F'\t' '
         }
     }' "$work/results"
 
-range_bench=$(dirname "$program")/../../bench/range_bench
-if [ -x "$range_bench" ]; then
-    echo
-    "$range_bench"
-fi
+for bench in range_bench entry_bench; do
+    bench=$(dirname "$program")/../../bench/$bench
+    if [ -x "$bench" ]; then
+        echo
+        "$bench"
+    fi
+done

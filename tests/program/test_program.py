@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Runs the real program on an X server (started by xvfb-run) and uses it as a person would:
-the window must appear with its title and size, take a typed range and a click, and end at once
-with status 0 when it is closed the way a window manager closes it, also in the middle of a draw."""
+the window must appear with its title and size, take a typed range and a click, show the widest
+winner whole, keep answering while a huge paste is refused, and end at once with status 0 when
+it is closed the way a window manager closes it, also in the middle of a draw."""
 
+import os
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 import unittest
 
@@ -15,7 +19,9 @@ PROGRAM = sys.argv.pop(1)
 TITLE = "抽籤"
 
 
-class ProgramTest(unittest.TestCase):
+class RunningProgram(unittest.TestCase):
+    """Starts the program for each test and waits for its window."""
+
     def setUp(self):
         self.display = display.Display()
         self.root = self.display.screen().root
@@ -57,13 +63,48 @@ class ProgramTest(unittest.TestCase):
         self.xdotool("type", "--delay", "20", range_text)
         self.xdotool("key", "Tab", "space")
 
-    def red_pixels(self):
-        """How many pixels of the window are clearly red (the flashed numbers are)."""
+    def pixels(self):
+        """The window's pixels, 32 bits each: blue, green, red, unused; and its size."""
         geometry = self.window.get_geometry()
         data = self.window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
                                      0xFFFFFFFF).data
-        return sum(1 for i in range(0, len(data), 4)  # 32 bits a pixel: blue, green, red, unused
+        return data, geometry.width, geometry.height
+
+    def red_pixels(self):
+        """How many pixels of the window are clearly red (the flashed numbers are)."""
+        data = self.pixels()[0]
+        return sum(1 for i in range(0, len(data), 4)
                    if data[i + 2] > 200 and data[i + 1] < 60 and data[i] < 60)
+
+    def blue_pixels(self):
+        """How many pixels are clearly blue (texts shown before the first draw are)."""
+        data = self.pixels()[0]
+        return sum(1 for i in range(0, len(data), 4)
+                   if data[i] > 200 and data[i + 1] < 60 and data[i + 2] < 60)
+
+    def coloured_columns(self):
+        """The first and last column that hold a strongly coloured (not grey) pixel."""
+        data, width, height = self.pixels()
+        columns = [x for x in range(width) for y in range(0, height, 2)
+                   if max(data[4 * (y * width + x):4 * (y * width + x) + 3])
+                   - min(data[4 * (y * width + x):4 * (y * width + x) + 3]) > 120]
+        return (min(columns), max(columns)) if columns else None
+
+    def entry_centre(self):
+        """The middle of the entry: the longest run of white pixels down the window's middle."""
+        data, width, height = self.pixels()
+        x = width // 2
+        best, run_start, best_range = 0, None, None
+        for y in range(height + 1):
+            white = y < height and data[4 * (y * width + x):4 * (y * width + x) + 3] == b"\xff\xff\xff"
+            if white and run_start is None:
+                run_start = y
+            elif not white and run_start is not None:
+                if y - run_start > best:
+                    best, best_range = y - run_start, (run_start, y)
+                run_start = None
+        self.assertIsNotNone(best_range, "no entry found")
+        return x, (best_range[0] + best_range[1]) // 2
 
     def close_like_a_window_manager(self):
         protocols = self.atom("WM_PROTOCOLS")
@@ -79,6 +120,8 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertLess(time.monotonic() - start, 1.0)
 
+
+class ProgramTest(RunningProgram):
     def test_window_has_title_and_size(self):
         geometry = self.window.get_geometry()
         self.assertEqual((geometry.width, geometry.height), (1080, 720))
@@ -96,11 +139,141 @@ class ProgramTest(unittest.TestCase):
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
 
+    def test_widest_winner_is_shown_whole(self):
+        time.sleep(0.3)
+        self.type_range_and_press_draw("18446744073709551615-18446744073709551615")
+        time.sleep(3.5)  # twenty steps, the winner, and its first colours
+        # Red, orange, yellow, ...: the winner's coloured text ends well inside both edges.
+        first, last = self.coloured_columns()
+        width = self.window.get_geometry().width
+        self.assertGreater(first, 10)
+        self.assertLess(last, width - 10)
+        self.assertLess(abs((first + last) / 2 - width / 2), 40, "the winner is not centred")
+
     def test_close_in_the_middle_of_a_draw(self):
         time.sleep(0.3)
         self.type_range_and_press_draw("1-100")
         time.sleep(0.8)
         self.assertIsNone(self.process.poll())
+        self.close_like_a_window_manager()
+        self.assert_ends_at_once_with_success()
+
+
+class PasteTest(RunningProgram):
+    """Pastes of 10 MB from the clipboard (Ctrl+V) and the primary selection (middle button):
+    the window keeps answering _NET_WM_PING, memory stays small, the entry keeps its text and
+    the message says why nothing was pasted."""
+
+    PASTE_BYTES = 10 * 1000 * 1000
+    LONGEST_PING_ANSWER = 0.25
+    MEMORY_GROWTH = 64 * 1024 * 1024
+
+    def own_selection(self, selection, text_file):
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i", text_file],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(owner.kill)
+        # xclip owns the selection once it answers a request for it.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            probe = subprocess.run(["xclip", "-o", "-selection", selection, "-t", "TARGETS"],
+                                   capture_output=True)
+            if probe.returncode == 0 and b"UTF8_STRING" in probe.stdout:
+                return
+            time.sleep(0.05)
+        self.fail("xclip did not take the %s selection" % selection)
+
+    def memory(self, field):
+        with open("/proc/%d/status" % self.process.pid) as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1]) * 1024
+        raise AssertionError(field + " not found")
+
+    def ping_while(self, action, settle):
+        """Sends _NET_WM_PING every 20 ms from before `action` until `settle` seconds after it,
+        and returns the slowest answer, in seconds (unanswered pings count until the end)."""
+        pinger = display.Display()
+        root = pinger.screen().root
+        # The program answers to the root window, to clients that select StructureNotify there.
+        root.change_attributes(event_mask=X.StructureNotifyMask)
+        window = pinger.create_resource_object("window", self.window.id)
+        protocols, ping = pinger.intern_atom("WM_PROTOCOLS"), pinger.intern_atom("_NET_WM_PING")
+        sent, answered = {}, {}
+        stop = threading.Event()
+
+        def listen():
+            while not stop.is_set() or len(answered) < len(sent):
+                while pinger.pending_events():
+                    reply = pinger.next_event()
+                    if reply.type == X.ClientMessage and reply.data[1][0] == ping:
+                        answered.setdefault(reply.data[1][1], time.monotonic())
+                if stop.is_set() and time.monotonic() > stop_time[0] + 5:
+                    return
+                time.sleep(0.002)
+
+        stop_time = [0.0]
+        listener = threading.Thread(target=listen)
+        serial = 1
+        def send():
+            nonlocal serial
+            message = event.ClientMessage(window=window, client_type=protocols,
+                                          data=(32, [ping, serial, window.id, 0, 0]))
+            sent[serial] = time.monotonic()
+            window.send_event(message, event_mask=X.NoEventMask)
+            pinger.flush()
+            serial += 1
+
+        listener.start()
+        send()
+        worker = threading.Thread(target=action)
+        worker.start()
+        end = None
+        while worker.is_alive() or end is None or time.monotonic() < end:
+            if not worker.is_alive() and end is None:
+                end = time.monotonic() + settle
+            send()
+            time.sleep(0.02)
+        worker.join()
+        stop_time[0] = time.monotonic()
+        stop.set()
+        listener.join()
+        pinger.close()
+        now = time.monotonic()
+        return max(answered.get(s, now) - t for s, t in sent.items())
+
+    def test_huge_pastes_are_refused_and_the_window_keeps_answering(self):
+        time.sleep(0.3)
+        self.xdotool("windowfocus", "--sync", str(self.window.id))
+        self.xdotool("type", "--delay", "20", "1-100")
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as text:
+            text.write("7" * self.PASTE_BYTES)
+        self.addCleanup(os.unlink, text.name)
+        time.sleep(0.3)
+        entry = self.entry_centre()
+        memory_before = self.memory("VmRSS")
+        self.assertEqual(self.blue_pixels(), 0)
+
+        self.own_selection("clipboard", text.name)
+        slowest_keys = self.ping_while(lambda: self.xdotool("key", "ctrl+v"), settle=2.0)
+        self.assertLess(slowest_keys, self.LONGEST_PING_ANSWER, "slowest answer (Ctrl+V)")
+        self.assertGreater(self.blue_pixels(), 50, "no message after the refused paste")
+
+        self.own_selection("primary", text.name)
+        slowest = self.ping_while(
+            lambda: self.xdotool("mousemove", "--window", str(self.window.id), *map(str, entry),
+                                 "click", "2"), settle=2.0)
+        self.assertLess(slowest, self.LONGEST_PING_ANSWER, "slowest answer (middle button)")
+
+        growth = self.memory("VmHWM") - memory_before
+        self.assertLess(growth, self.MEMORY_GROWTH, "peak memory grew by %d bytes" % growth)
+        print("slowest ping answer: Ctrl+V %.0f ms, middle button %.0f ms; peak memory growth"
+              " %.1f MiB" % (slowest_keys * 1000, slowest * 1000, growth / 1048576),
+              file=sys.stderr)
+
+        # The entry still holds 1-100, so the button starts a draw.
+        self.xdotool("key", "Tab", "space")
+        time.sleep(1.0)
+        self.assertGreater(self.red_pixels(), 50, "the range typed before the paste is gone")
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
 
