@@ -55,10 +55,15 @@ QAccessibleInterface *accessibleInterfaceFor(const QString &className, QObject *
 
 } // namespace
 
+void installAccessibleRoles()
+{
+    QAccessible::installFactory(accessibleInterfaceFor);
+}
+
 Announcer::Announcer(QWidget *source)
     : QObject(source)
 {
-    QAccessible::installFactory(accessibleInterfaceFor);
+    installAccessibleRoles();
 }
 
 void Announcer::announce(const QString &text)

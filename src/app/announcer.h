@@ -6,8 +6,7 @@
 class QWidget;
 
 // Has screen readers speak a text of the draw window once, as soon as it is shown, whatever the
-// window shows next. On construction it also has them present the top-level window as a window,
-// which they then name when it appears.
+// window shows next.
 class Announcer : public QObject {
     Q_OBJECT
 
@@ -23,3 +22,8 @@ public:
 private:
     QString m_text;
 };
+
+// Has screen readers present a top-level plain widget as a window, which they name when it
+// appears, and an announcer as what it stands for. Call it before the first widget exists, since
+// Qt keeps the accessible interface that it made first for an object.
+void installAccessibleRoles();

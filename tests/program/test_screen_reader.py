@@ -33,6 +33,8 @@ BUSY = "抽籤中..."
 BUSY_SPOKEN = "抽籤中"
 MESSAGE = "請輸入有效的數字範圍 (例如 1-100)"
 WINNER = re.compile(r"恭喜!被抽中的是: [1-5]號")
+# How Orca 43 and 48 log an event from the program.
+APP_EVENT = re.compile(r"EVENT MANAGER: (object|window):\S+ for .* in (\[application \| lottery\]|lottery )")
 DRAWS = 3
 REJECTED_PRESSES = 3
 # Long enough for three steps of the winner's colour cycle.
@@ -49,9 +51,11 @@ AudioALSADevice "null"
 CAPTURE_MODULE_CONFIG = """\
 GenericExecuteSynth "/bin/sh {script} \\'$LANGUAGE\\' \\'$VOICE\\' \\'$DATA\\'"
 AddVoice "en" "MALE1" "capture"
-AddVoice "zh" "MALE1" "capture"
 GenericLanguage "en" "en" "utf-8"
 GenericLanguage "zh" "zh" "utf-8"
+GenericLanguage "zh-tw" "zh-tw" "utf-8"
+# speech-dispatcher 0.12 takes "c" from the C locale when Orca names no language.
+GenericLanguage "c" "c" "utf-8"
 """
 CAPTURE_SCRIPT = """\
 printf '%s\\t%s\\t%s\\n' "$1" "$2" "$3" >> '{spoken}'
@@ -259,9 +263,13 @@ class ScreenReaderTest(unittest.TestCase):
         self.addCleanup(self.report_what_was_spoken)
 
     def report_what_was_spoken(self):
-        print("\nWhat Orca said (language, voice, text):")
+        print("\nWhat the voice was given (language | voice | text):")
         for utterance in self.session.spoken():
             print("  " + " | ".join(utterance))
+        print("What Orca's debug log says it spoke:")
+        for line in self.session.orca_log_lines():
+            if "SPEECH OUTPUT:" in line:
+                print("  " + line)
 
     def press(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.session.env,
@@ -275,31 +283,29 @@ class ScreenReaderTest(unittest.TestCase):
         wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
 
     def test_keyboard_user_hears_window_draws_and_messages(self):
-        self.session.start([PROGRAM])
-        # Qt focuses the entry when the window becomes active; Orca names the window first.
+        program = self.session.start([PROGRAM])
+        # Qt focuses the entry when the window becomes active; Orca names the window before it.
         self.wait_to_hear(PROMPT, 0, seconds=60)
         heard = self.session.spoken_texts()
-        window_named = [i for i, text in enumerate(heard) if text.startswith(TITLE + " ")]
-        self.assertTrue(window_named, heard)
-        self.assertLess(window_named[0], heard.index(
-            next(text for text in heard if comparable(PROMPT) in text)))
+        prompt_at = next(i for i, text in enumerate(heard) if comparable(PROMPT) in text)
+        self.assertTrue(any(text.startswith(TITLE) and not text.startswith(BUSY_SPOKEN)
+                            for text in heard[:prompt_at]), heard)
 
         self.type("1-5")
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
-
-        for draw in range(DRAWS):
-            with self.subTest(draw=draw + 1):
+        for draw in range(1, DRAWS + 1):
+            with self.subTest(draw=draw):
                 start = len(self.session.spoken())
                 self.press("space")
-                wait_until("the winner",
-                           lambda: any(WINNER.search(text)
-                                       for text in self.session.spoken_texts(start)), 20)
+                wait_until("the winner", lambda: any(
+                    WINNER.search(text) for text in self.session.spoken_texts(start)), 20)
                 time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
                 heard = [text for text in self.session.spoken_texts(start)
                          if text.strip() != "space"]
-                self.assertEqual([BUSY_SPOKEN in text for text in heard], [True, False], heard)
+                self.assertEqual(len(heard), 2, heard)
+                self.assertIn(BUSY_SPOKEN, heard[0])
                 self.assertRegex(heard[1], WINNER)
 
         start = len(self.session.spoken())
@@ -310,27 +316,50 @@ class ScreenReaderTest(unittest.TestCase):
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
-        for press in range(REJECTED_PRESSES):
-            with self.subTest(rejected_press=press + 1):
+        for press in range(1, REJECTED_PRESSES + 1):
+            with self.subTest(rejected_press=press):
                 start = len(self.session.spoken())
                 self.press("space")
                 self.wait_to_hear(MESSAGE, start)
         time.sleep(LISTENING_SECONDS)
 
+        self.press("alt+F4")
+        self.assertEqual(program.wait(timeout=60), 0)
         self.session.stop_screen_reader()
-        self.check_orca_log()
+        self.check_orca_log(self.session.orca_log_lines())
 
-    def check_orca_log(self):
-        log = self.session.orca_log_lines()
-        speech = [m.group(1) for m in map(re.compile(r"SPEECH OUTPUT: '(.*)'").search, log) if m]
-        self.assertIn(BUSY, "\n".join(speech))
-        self.assertEqual(sum(BUSY in text for text in speech), DRAWS, speech)
-        self.assertEqual(sum(bool(WINNER.search(text)) for text in speech), DRAWS, speech)
-        self.assertEqual(sum(MESSAGE in text for text in speech), REJECTED_PRESSES, speech)
-        window = [line for line in log if "window:activate for" in line and TITLE in line]
-        self.assertTrue(window and all("[frame | " + TITLE + "]" in line for line in window),
-                        window)
+    def check_orca_log(self, log):
+        """Orca's own record: the window's role, what it spoke and when, and the events it got."""
+        activations = [line for line in log if re.search(r"window:activate for .*" + TITLE, line)]
+        self.assertTrue(activations)
+        for line in activations:
+            self.assertRegex(line, r"for \[frame ?[:|] '?" + TITLE)
 
+        # Per draw: the busy text spoken before the winner appears (its first event), then the
+        # winner; then the message once a press.
+        story = ""
+        for line in log:
+            speech = re.search(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)", line)
+            if speech and BUSY in speech.group(1):
+                story += "B"
+            elif speech and WINNER.search(speech.group(1)):
+                story += "W"
+            elif speech and MESSAGE in speech.group(1):
+                story += "M"
+            elif APP_EVENT.search(line) and WINNER.search(line) and not story.endswith("w"):
+                story += "w"
+        self.assertEqual(story, "BwW" * DRAWS + "M" * REJECTED_PRESSES)
+
+        # Nothing reaches Orca from the program while the winner's colours cycle, up to the
+        # next thing Orca says (the echo of the next key).
+        for i, line in enumerate(log):
+            speech = re.search(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)", line)
+            if not (speech and WINNER.search(speech.group(1))):
+                continue
+            following = log[i + 1:]
+            end = next((j for j, later in enumerate(following) if "SPEECH OUTPUT:" in later),
+                       len(following))
+            self.assertEqual([later for later in following[:end] if APP_EVENT.search(later)], [])
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
