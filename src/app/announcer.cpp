@@ -10,12 +10,12 @@ using namespace Qt::StringLiterals;
 // Screen readers take the changes of a label's text for noise: Orca drops them unheard. So every
 // text worth hearing is announced on its own, and the numbers flashed in between are not. From
 // Qt 6.8 on, an announcement event carries the text itself and is spoken once, as it is. Older Qt
-// has no announcement over AT-SPI, and Orca speaks only notifications that appear; so the
-// announcer itself is exposed as a notification that reports being shown on every announce(),
-// and its name is the text announced, never what the label shows: Orca asks for the name only
-// when it gets to the event, when the label may already show the first flashed number. A
-// top-level plain widget would be a "filler"; as a window ("frame") Orca names it when it appears
-// and can read its title.
+// sends neither announcements nor alerts over AT-SPI, and Orca speaks only notifications that
+// appear; so there the announcer itself is exposed as a notification that reports being shown on
+// every announce(), named after the text announced, never after what the label shows: Orca asks
+// for the name only when it gets to the event, when the label may already show the first flashed
+// number. A top-level plain widget would be a "filler"; as a window ("frame") Orca names it when
+// it appears and can read its title.
 namespace {
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)

@@ -9,7 +9,6 @@ X server with a window manager, a session bus, the accessibility bus and its reg
 speech server whose only voice appends each utterance to a file. Orca's debug log, which records
 what Orca speaks and every event it receives, is checked as well."""
 
-import glob
 import os
 import re
 import shutil
@@ -29,16 +28,20 @@ TITLE = "抽籤"
 PROMPT = "輸入抽籤範圍（例如：1-100）:"
 BUTTON = "開始抽籤"
 BUSY = "抽籤中..."
-# The voice hears the full stops spelled out ("dot dot dot").
+# Orca 43 spells the full stops out to the voice ("dot dot dot").
 BUSY_SPOKEN = "抽籤中"
 MESSAGE = "請輸入有效的數字範圍 (例如 1-100)"
 WINNER = re.compile(r"恭喜!被抽中的是: [1-5]號")
-# How Orca 43 and 48 log an event from the program.
-APP_EVENT = re.compile(r"EVENT MANAGER: (object|window):\S+ for .* in (\[application \| lottery\]|lottery )")
+# An event from the program, as Orca 43 and Orca 48 log it.
+APP_EVENT = re.compile(
+    r"EVENT MANAGER: (object|window):\S+ for .* in (\[application \| lottery\]|lottery )")
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
 DRAWS = 3
 REJECTED_PRESSES = 3
 # Long enough for three steps of the winner's colour cycle.
 LISTENING_SECONDS = 1.6
+# at-spi2-core keeps its bus launcher and registry here on Debian 12 and 13.
+AT_SPI_LIBEXEC = "/usr/libexec/"
 
 SPEECH_SERVER_CONFIG = """\
 AddModule "capture" "sd_generic" "capture.conf"
@@ -73,15 +76,6 @@ def wait_until(what, condition, seconds):
         time.sleep(0.05)
 
 
-def at_spi_program(name):
-    """The bus launcher and the registry live in at-spi2-core's libexec directory."""
-    for pattern in ("/usr/libexec/", "/usr/lib/*/at-spi2-core/", "/usr/lib/at-spi2-core/"):
-        found = glob.glob(pattern + name)
-        if found:
-            return found[0]
-    raise FileNotFoundError(name)
-
-
 def bus_connection(address):
     return Gio.DBusConnection.new_for_address_sync(
         address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
@@ -110,7 +104,10 @@ class DesktopSession:
         self.root = tempfile.mkdtemp(prefix="lottery-screen-reader-")
         self.processes = []
         self.env = {key: value for key, value in os.environ.items()
-                    if not key.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND_", "DISPLAY"))}
+                    if not key.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND_", "DISPLAY",
+                                           "LANGUAGE"))}
+        # Orca's own words (role names, key names) in English, whatever the user's locale.
+        self.env["LC_ALL"] = "C.UTF-8"
         for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                      "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
             self.env[name] = self.make_dir(name.lower())
@@ -192,14 +189,14 @@ class DesktopSession:
             ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the session bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         session_bus = bus_connection(address)
-        self.start([at_spi_program("at-spi-bus-launcher"), "--launch-immediately"])
+        self.start([AT_SPI_LIBEXEC + "at-spi-bus-launcher", "--launch-immediately"])
         (a11y_address,) = wait_until(
             "the accessibility bus",
             lambda: call(session_bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                          "GetAddress", reply="(s)"), 30)
         session_bus.close_sync(None)
 
-        self.start([at_spi_program("at-spi2-registryd")])
+        self.start([AT_SPI_LIBEXEC + "at-spi2-registryd"])
         a11y_bus = bus_connection(a11y_address)
         wait_until("the accessibility registry",
                    lambda: call(a11y_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -268,8 +265,10 @@ class ScreenReaderTest(unittest.TestCase):
             print("  " + " | ".join(utterance))
         print("What Orca's debug log says it spoke:")
         for line in self.session.orca_log_lines():
-            if "SPEECH OUTPUT:" in line:
+            if SPEECH.search(line):
                 print("  " + line)
+        if self.session.output_of(PROGRAM):
+            print("What the program wrote:\n" + self.session.output_of(PROGRAM))
 
     def press(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.session.env,
@@ -339,7 +338,7 @@ class ScreenReaderTest(unittest.TestCase):
         # winner; then the message once a press.
         story = ""
         for line in log:
-            speech = re.search(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)", line)
+            speech = SPEECH.search(line)
             if speech and BUSY in speech.group(1):
                 story += "B"
             elif speech and WINNER.search(speech.group(1)):
@@ -353,13 +352,14 @@ class ScreenReaderTest(unittest.TestCase):
         # Nothing reaches Orca from the program while the winner's colours cycle, up to the
         # next thing Orca says (the echo of the next key).
         for i, line in enumerate(log):
-            speech = re.search(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)", line)
+            speech = SPEECH.search(line)
             if not (speech and WINNER.search(speech.group(1))):
                 continue
             following = log[i + 1:]
-            end = next((j for j, later in enumerate(following) if "SPEECH OUTPUT:" in later),
+            end = next((j for j, later in enumerate(following) if SPEECH.search(later)),
                        len(following))
             self.assertEqual([later for later in following[:end] if APP_EVENT.search(later)], [])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
