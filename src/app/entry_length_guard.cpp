@@ -38,18 +38,18 @@ bool EntryLengthGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_entry)
         return false;
-    const qsizetype selected = m_entry->selectedText().size();
+    const auto selected = [this] { return m_entry->selectedText().size(); };
 
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Paste)) {
             const QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-            return fits(clip.size(), selected) ? false : refuse();
+            return fits(clip.size(), selected()) ? false : refuse();
         }
         // The entry inserts a key's text when it starts with a printable character.
         const QString typed = key->text();
-        if (!typed.isEmpty() && typed.front().isPrint() && !fits(typed.size(), selected))
+        if (!typed.isEmpty() && typed.front().isPrint() && !fits(typed.size(), selected()))
             return refuse();
         return false;
     }
@@ -74,7 +74,7 @@ bool EntryLengthGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::InputMethod: {
         const auto input = static_cast<QInputMethodEvent *>(event);
         const qsizetype commit = input->commitString().size();
-        if (commit == 0 || fits(commit, selected + input->replacementLength()))
+        if (commit == 0 || fits(commit, selected() + input->replacementLength()))
             return false;
         // Keep the preedit text the user is composing, but insert nothing.
         QInputMethodEvent withoutCommit(input->preeditString(), input->attributes());

@@ -11,9 +11,10 @@ class QLineEdit;
 // refused() tells why nothing happened.
 //
 // QLineEdit inserts a paste in full and records an undo step for every character before a
-// validator sees the result, so a large paste would stall the window; its maxLength cuts the
-// text silently. The guard looks at the incoming text first, and sets maxLength to the same
-// length only as a backstop for edits it cannot see (such as assistive technology setting text).
+// validator sees the result, so a large paste would stall the window; its maxLength would keep
+// the front of a paste and drop the rest. The guard looks at the incoming text first, and sets
+// maxLength to the same length only as a backstop for edits it cannot see (such as assistive
+// technology setting the text).
 class EntryLengthGuard : public QObject {
     Q_OBJECT
 

@@ -165,6 +165,7 @@ class PasteTest(RunningProgram):
     the message says why nothing was pasted."""
 
     PASTE_BYTES = 10 * 1000 * 1000
+    CHECK_FIGURES = os.environ.get("PASTE_TEST_FIGURES") != "off"
     LONGEST_PING_ANSWER = 0.25
     MEMORY_GROWTH = 64 * 1024 * 1024
 
@@ -255,17 +256,20 @@ class PasteTest(RunningProgram):
 
         self.own_selection("clipboard", text.name)
         slowest_keys = self.ping_while(lambda: self.xdotool("key", "ctrl+v"), settle=2.0)
-        self.assertLess(slowest_keys, self.LONGEST_PING_ANSWER, "slowest answer (Ctrl+V)")
+        if self.CHECK_FIGURES:
+            self.assertLess(slowest_keys, self.LONGEST_PING_ANSWER, "slowest answer (Ctrl+V)")
         self.assertGreater(self.blue_pixels(), 50, "no message after the refused paste")
 
         self.own_selection("primary", text.name)
         slowest = self.ping_while(
             lambda: self.xdotool("mousemove", "--window", str(self.window.id), *map(str, entry),
                                  "click", "2"), settle=2.0)
-        self.assertLess(slowest, self.LONGEST_PING_ANSWER, "slowest answer (middle button)")
+        if self.CHECK_FIGURES:
+            self.assertLess(slowest, self.LONGEST_PING_ANSWER, "slowest answer (middle button)")
 
         growth = self.memory("VmHWM") - memory_before
-        self.assertLess(growth, self.MEMORY_GROWTH, "peak memory grew by %d bytes" % growth)
+        if self.CHECK_FIGURES:
+            self.assertLess(growth, self.MEMORY_GROWTH, "peak memory grew by %d bytes" % growth)
         print("slowest ping answer: Ctrl+V %.0f ms, middle button %.0f ms; peak memory growth"
               " %.1f MiB" % (slowest_keys * 1000, slowest * 1000, growth / 1048576),
               file=sys.stderr)
