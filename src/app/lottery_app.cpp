@@ -1,5 +1,6 @@
 #include "lottery_app.h"
 
+#include "announcer.h"
 #include "entry_length_guard.h"
 #include "range_check.h"
 
@@ -96,6 +97,7 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     result_label->setMinimumHeight(
         result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height());
     frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
+    m_announcer = new Announcer(result_label);
 
     m_colorStep = new QTimer(master);
     m_colorStep->setSingleShot(true);
@@ -118,7 +120,7 @@ void LotteryApp::start_draw()
     // The flashed numbers stay red: the last winner's colours stop here and resume with the next
     // winner where they left off.
     m_colorStep->stop();
-    result_label->setText(u"抽籤中..."_s);
+    showAnnounced(u"抽籤中..."_s);
     // Paint the busy text now. A click handled in here finds the draw busy and starts nothing.
     QApplication::processEvents();
     animate_draw(bounds->start, bounds->end, 0);
@@ -140,7 +142,7 @@ void LotteryApp::animate_draw(std::uint64_t start, std::uint64_t end, int count)
 void LotteryApp::show_winner(std::uint64_t start, std::uint64_t end)
 {
     const std::uint64_t winner = draw_uniform(start, end, m_random);
-    result_label->setText(u"恭喜!被抽中的是: "_s + QString::number(winner) + u"號"_s);
+    showAnnounced(u"恭喜!被抽中的是: "_s + QString::number(winner) + u"號"_s);
     is_drawing = false;
     cycle_rainbow_colors();
 }
@@ -155,7 +157,13 @@ void LotteryApp::cycle_rainbow_colors()
 
 void LotteryApp::showInvalidRangeMessage()
 {
-    result_label->setText(u"請輸入有效的數字範圍 (例如 1-100)"_s);
+    showAnnounced(u"請輸入有效的數字範圍 (例如 1-100)"_s);
+}
+
+void LotteryApp::showAnnounced(const QString &text)
+{
+    result_label->setText(text);
+    m_announcer->announce(text);
 }
 
 void LotteryApp::setResultColor(const char *colorName)

@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 
+class Announcer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QString;
 class QTimer;
 class QWidget;
 
@@ -51,10 +53,14 @@ public:
 private:
     // The one message for text that is not a range, or an edit that would make the entry too long.
     void showInvalidRangeMessage();
+    // Shows `text` in the result label and has screen readers speak it; the flashed numbers are
+    // only shown.
+    void showAnnounced(const QString &text);
     void setResultColor(const char *colorName);
 
     RandomWords m_random;
     StepTimer m_stepTimer;
     // The one pending step of the colour cycle; a new draw stops it and its winner restarts it.
     QTimer *m_colorStep;
+    Announcer *m_announcer;
 };

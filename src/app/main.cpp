@@ -1,3 +1,4 @@
+#include "announcer.h"
 #include "lottery_app.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(explainFailedStart);
     QApplication application(qtArgc, argv);
     qInstallMessageHandler(nullptr);
+    installAccessibleRoles();
 
     QWidget window;
     LotteryApp app(&window);
