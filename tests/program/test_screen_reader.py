@@ -315,12 +315,14 @@ class ScreenReaderTest(unittest.TestCase):
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
+        # Presses a person's pace apart: Orca 48 drops an announcement that repeats the one
+        # just before it within a moment, as it did for a second press 110 ms after the first.
         for press in range(1, REJECTED_PRESSES + 1):
             with self.subTest(rejected_press=press):
                 start = len(self.session.spoken())
                 self.press("space")
                 self.wait_to_hear(MESSAGE, start)
-        time.sleep(LISTENING_SECONDS)
+                time.sleep(LISTENING_SECONDS)
 
         self.press("alt+F4")
         self.assertEqual(program.wait(timeout=60), 0)
