@@ -315,8 +315,8 @@ class ScreenReaderTest(unittest.TestCase):
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
-        # Presses a person's pace apart: Orca 48 drops an announcement that repeats the one
-        # just before it within a moment, as it did for a second press 110 ms after the first.
+        # Presses a person's pace apart: Orca 48 left a second press 110 ms after the first
+        # unspoken, apparently taking the repeated announcement for a duplicate event.
         for press in range(1, REJECTED_PRESSES + 1):
             with self.subTest(rejected_press=press):
                 start = len(self.session.spoken())
