@@ -21,6 +21,7 @@ import unicodedata
 import unittest
 
 from gi.repository import Gio, GLib
+from processes import stop
 from Xlib import display
 
 PROGRAM = sys.argv.pop(1)
@@ -155,18 +156,9 @@ class DesktopSession:
             raise AssertionError("%s did not start: %s" % (what, self.output_of(args[0])))
         return line
 
-    def stop(self, process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-
     def close(self):
         for process in reversed(self.processes):
-            self.stop(process)
+            stop(process)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def start_x_server(self):
@@ -228,7 +220,7 @@ class DesktopSession:
 
     def stop_screen_reader(self):
         """Orca writes the end of its debug log as it quits."""
-        self.stop(self.orca)
+        stop(self.orca)
 
     def spoken(self):
         """Every utterance so far as (language, voice, text)."""

@@ -19,6 +19,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from processes import stop  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 SOCKET = "lottery-test"
@@ -83,7 +84,7 @@ class WaylandTest(unittest.TestCase):
             ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + SOCKET,
              "--no-config", "--idle-time=0"],
             env=environment, stdout=cls.weston_log, stderr=subprocess.STDOUT)
-        cls.addClassCleanup(cls.stop, cls.weston)
+        cls.addClassCleanup(stop, cls.weston)
         socket = os.path.join(cls.runtime_dir, SOCKET)
         deadline = time.monotonic() + 20
         while not os.path.exists(socket):
@@ -94,22 +95,12 @@ class WaylandTest(unittest.TestCase):
         enable_accessibility()
         Atspi.init()
 
-    @staticmethod
-    def stop(process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-
     def setUp(self):
         environment = without_desktop(os.environ)
         environment["XDG_RUNTIME_DIR"] = self.runtime_dir
         environment["WAYLAND_DISPLAY"] = SOCKET
         self.process = subprocess.Popen([PROGRAM], env=environment)
-        self.addCleanup(self.stop, self.process)
+        self.addCleanup(stop, self.process)
 
     def find_window(self):
         def window():
