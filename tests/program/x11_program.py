@@ -1,0 +1,118 @@
+"""A base for tests that run the real program on an X server and use its window as a person
+would: find it by its title, type, press keys, read its pixels, close it as a window manager does."""
+
+import subprocess
+import time
+import unittest
+
+from Xlib import X, display
+from Xlib.protocol import event
+
+TITLE = "抽籤"
+
+
+class RunningProgram(unittest.TestCase):
+    """Starts the program for each test and waits for its window."""
+
+    # The command that starts the program; set by the script that runs the tests.
+    command = None
+    # How long the program may take to show its window.
+    start_timeout = 20
+
+    def setUp(self):
+        self.display = display.Display()
+        self.root = self.display.screen().root
+        self.atom = self.display.intern_atom
+        self.process = subprocess.Popen(self.command)
+        self.addCleanup(self.stop)
+        self.window = self.wait_for_window()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.display.close()
+
+    def title_of(self, window):
+        prop = window.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
+        return prop.value.decode("utf-8") if prop else None
+
+    def wait_for_window(self):
+        deadline = time.monotonic() + self.start_timeout
+        while time.monotonic() < deadline:
+            self.assertIsNone(self.process.poll(), "the program ended before showing its window")
+            for window in self.root.query_tree().children:
+                try:
+                    if (window.get_attributes().map_state == X.IsViewable
+                            and self.title_of(window) == TITLE):
+                        return window
+                except Exception:  # a window that went away while we looked
+                    continue
+            time.sleep(0.05)
+        self.fail("no window titled %s appeared" % TITLE)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], check=True)
+
+    def type_range_and_press_draw(self, range_text):
+        # Focus goes to the entry when the window becomes active; Tab then reaches the button.
+        self.xdotool("windowfocus", "--sync", str(self.window.id))
+        self.xdotool("type", "--delay", "20", range_text)
+        self.xdotool("key", "Tab", "space")
+
+    def pixels(self):
+        """The window's pixels, 32 bits each: blue, green, red, unused; and its size."""
+        geometry = self.window.get_geometry()
+        data = self.window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
+                                     0xFFFFFFFF).data
+        return data, geometry.width, geometry.height
+
+    def red_pixels(self):
+        """How many pixels of the window are clearly red (the flashed numbers are)."""
+        data = self.pixels()[0]
+        return sum(1 for i in range(0, len(data), 4)
+                   if data[i + 2] > 200 and data[i + 1] < 60 and data[i] < 60)
+
+    def blue_pixels(self):
+        """How many pixels are clearly blue (texts shown before the first draw are)."""
+        data = self.pixels()[0]
+        return sum(1 for i in range(0, len(data), 4)
+                   if data[i] > 200 and data[i + 1] < 60 and data[i + 2] < 60)
+
+    def coloured_columns(self):
+        """The first and last column that hold a strongly coloured (not grey) pixel."""
+        data, width, height = self.pixels()
+        columns = [x for x in range(width) for y in range(0, height, 2)
+                   if max(data[4 * (y * width + x):4 * (y * width + x) + 3])
+                   - min(data[4 * (y * width + x):4 * (y * width + x) + 3]) > 120]
+        return (min(columns), max(columns)) if columns else None
+
+    def entry_centre(self):
+        """The middle of the entry: the longest run of white pixels down the window's middle."""
+        data, width, height = self.pixels()
+        x = width // 2
+        best, run_start, best_range = 0, None, None
+        for y in range(height + 1):
+            white = y < height and data[4 * (y * width + x):4 * (y * width + x) + 3] == b"\xff\xff\xff"
+            if white and run_start is None:
+                run_start = y
+            elif not white and run_start is not None:
+                if y - run_start > best:
+                    best, best_range = y - run_start, (run_start, y)
+                run_start = None
+        self.assertIsNotNone(best_range, "no entry found")
+        return x, (best_range[0] + best_range[1]) // 2
+
+    def close_like_a_window_manager(self):
+        protocols = self.atom("WM_PROTOCOLS")
+        message = event.ClientMessage(window=self.window, client_type=protocols,
+                                      data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime,
+                                                 0, 0, 0]))
+        self.window.send_event(message, event_mask=X.NoEventMask)
+        self.display.flush()
+
+    def assert_ends_at_once_with_success(self):
+        start = time.monotonic()
+        status = self.process.wait(timeout=5)
+        self.assertEqual(status, 0)
+        self.assertLess(time.monotonic() - start, 1.0)
