@@ -6,12 +6,16 @@
 #                      run of the range check) and run every test there too
 #   ./build.sh package build the Debian package the Debian way, check it with lintian, and leave
 #                      the .deb and .changes (with the source package) in dist/
+#   ./build.sh windows build the program and its installer for 64-bit Windows (with a static Qt that
+#                      is built once from Debian's source into ~/.cache), run their tests under
+#                      wine, and leave both in dist/
 #   ./build.sh build   build only
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_dir=build
 sanitize_dir=build-sanitize
+windows_dir=build-windows
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -74,6 +78,20 @@ build_package() {
     ls dist
 }
 
+build_windows() {
+    local qt version
+    qt=$(windows/build-qt.sh)
+    "$qt/bin/qt-cmake" -S . -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/windows/mingw-w64-x86_64.cmake" >/dev/null
+    cmake --build "$windows_dir"
+    run_tests "$windows_dir"
+    version=$(sed -n 's/^project(lottery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    mkdir -p dist
+    cp "$windows_dir/src/app/lottery.exe" "dist/lottery-$version-windows-x64.exe"
+    cp "$windows_dir/windows/lottery-$version-windows-x64-setup.exe" dist/
+    ls -l dist/lottery-"$version"-windows-x64*.exe
+}
+
 case "${1:-}" in
 run)
     install_missing_packages run
@@ -90,12 +108,16 @@ package)
     install_missing_packages run package
     build_package
     ;;
+windows)
+    install_missing_packages windows
+    build_windows
+    ;;
 build)
     install_missing_packages run
     build
     ;;
 *)
-    echo "usage: $0 run|test|package|build" >&2
+    echo "usage: $0 run|test|package|windows|build" >&2
     exit 2
     ;;
 esac

@@ -30,11 +30,16 @@ constexpr int max_range_text_length = 1000;
 
 // Qt tries the families of a list in turn before asking fontconfig for an alias, so where Arial
 // itself is missing its metric-compatible twin is named here. Chinese glyphs come from a
-// Traditional Chinese face whatever the locale, never with Simplified or Japanese shapes.
+// Traditional Chinese face whatever the locale, never with Simplified or Japanese shapes: on
+// Windows its own, which every edition has, before the one that Linux has.
 QFont arialFont(int points)
 {
     QFont font;
-    font.setFamilies({ u"Arial"_s, u"Liberation Sans"_s, u"Noto Sans CJK TC"_s });
+    font.setFamilies({ u"Arial"_s, u"Liberation Sans"_s,
+#ifdef Q_OS_WIN
+        u"Microsoft JhengHei"_s,
+#endif
+        u"Noto Sans CJK TC"_s });
     font.setPointSize(points);
     return font;
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the build's Windows programs under wine, in the prefix that WINEPREFIX names, quietly and
+# without the installers wine offers for .NET and HTML, or the menu entries it would write.
+#   wine.sh start              makes the prefix if need be, and starts a wineserver that stays
+#   wine.sh stop               ends that wineserver and every program left in the prefix
+#   wine.sh PROGRAM [ARG...]   runs PROGRAM
+# Without a wineserver started first, every program starts its own, and whoever waits for the
+# program's output waits on for the helper processes that the server leaves behind. The server
+# and its helpers get no standard streams of their caller, so nobody waits for them to close.
+set -euo pipefail
+: "${WINEPREFIX:?WINEPREFIX names the prefix to use}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+
+case ${1:?a program, start or stop} in
+start)
+    mkdir -p "$WINEPREFIX"
+    wineserver --persistent=300 </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+    ;;
+stop)
+    wineserver --kill
+    ;;
+*)
+    exec wine "$@"
+    ;;
+esac

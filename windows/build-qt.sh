@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds a small static Qt for 64-bit Windows from Debian's own qt6-base source, once, into a cache
+# outside the source tree, and prints its prefix. A build is kept while the source package
+# version, the compilers and the configure options stay the same; any change builds anew.
+#
+#   windows/build-qt.sh
+#
+# Qt 6.8 is taken from Debian 13 (trixie) on both Debian 12 and 13: from 6.8 on, Qt's Windows
+# platform plugin hands accessibility announcements to UI Automation, which Narrator and NVDA
+# speak. The source comes through apt, which checks it against the archive's signatures, from the
+# mirror that this machine's apt already uses, with an apt state of its own: the machine's apt
+# sources are left as they are. Qt's build tools (moc, rcc, uic and the rest) must be of the same
+# version as the Qt they build, so they are built first from the same source, for this machine.
+#
+# LOTTERY_WINDOWS_CACHE sets the cache folder (default: ~/.cache/lottery-windows).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+qt_suite=trixie
+cache=${LOTTERY_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lottery-windows}
+mkdir -p "$cache"
+
+# Both builds: only what the program and its tests use, and nothing that the +dfsg source lacks.
+common_options=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
+    -DFEATURE_vulkan=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_icu=OFF
+)
+# This machine's tools; only they are built and installed, never the libraries.
+host_options=(
+    -DFEATURE_xcb=OFF -DFEATURE_glib=OFF -DFEATURE_libudev=OFF -DFEATURE_fontconfig=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
+)
+# Windows: the windows and offscreen platform plugins and the Windows style, with the C and C++
+# runtimes linked in, so that a program is one file. The source has no wintab headers (tablets);
+# without OpenGL, Qt must not try to load it dynamically either; the DirectWrite font database
+# needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own.
+target_options=(
+    -DFEATURE_static_runtime=ON -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF
+    -DFEATURE_opengl_dynamic=OFF -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF
+    -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
+    -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_testlib=ON
+)
+
+# A private apt that knows only the source packages of Debian 13, fetched from the mirror that
+# this machine's apt uses for its own release.
+apt=$cache/apt
+mkdir -p "$apt/state/lists/partial" "$apt/cache/archives/partial"
+. /etc/os-release
+mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' |
+    awk -v release="$VERSION_CODENAME" '$2 == release {print $1; exit}')
+[ -n "$mirror" ] || { echo "build-qt: no Debian mirror for $VERSION_CODENAME in apt's sources" >&2; exit 1; }
+printf 'deb-src %s %s main\n' "$mirror" "$qt_suite" "$mirror" "$qt_suite-updates" >"$apt/sources.list"
+apt_options=(-o "Dir::State=$apt/state" -o "Dir::Cache=$apt/cache"
+    -o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+    -o Debug::NoLocking=true)
+[ "$(id -u)" -eq 0 ] && apt_options+=(-o APT::Sandbox::User=root)
+apt-get -qq "${apt_options[@]}" update >&2
+version=$(apt-cache "${apt_options[@]}" showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+
+key=$( {
+    echo "$version"
+    x86_64-w64-mingw32-g++-posix --version | head -n 1
+    g++ --version | head -n 1
+    cmake --version | head -n 1
+    printf '%s\n' "${common_options[@]}" "${host_options[@]}" "${target_options[@]}"
+    cat "$here/mingw-w64-x86_64.cmake"
+} | sha256sum | cut -c 1-12)
+prefix=$cache/qt-${version%%+*}-$key
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+echo "building Qt $version for Windows into $prefix (about half an hour on two cores)" >&2
+work=$cache/work
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+(cd "$work" && apt-get -qq "${apt_options[@]}" source "qt6-base=$version" >&2)
+source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
+
+cmake -G Ninja -S "$source_dir" -B "$work/host" -DCMAKE_INSTALL_PREFIX="$prefix/host" \
+    "${common_options[@]}" "${host_options[@]}" >"$work/host-configure.log" ||
+    { tail -n 30 "$work/host-configure.log" >&2; exit 1; }
+cmake --build "$work/host" --target install_tools >&2
+
+cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
+    -DQT_HOST_PATH="$prefix/host" -DQT_HOST_PATH_CMAKE_DIR="$prefix/host/lib/cmake" \
+    "${common_options[@]}" "${target_options[@]}" >"$work/target-configure.log" ||
+    { tail -n 30 "$work/target-configure.log" >&2; exit 1; }
+cmake --build "$work/target" >&2
+cmake --install "$work/target" >/dev/null
+
+rm -rf "$work"
+find "$cache" -mindepth 1 -maxdepth 1 -name 'qt-*' ! -path "$prefix" -exec rm -rf {} +
+touch "$prefix/.complete"
+echo "$prefix"
