@@ -23,9 +23,13 @@ class RunningProgram(unittest.TestCase):
         self.display = display.Display()
         self.root = self.display.screen().root
         self.atom = self.display.intern_atom
-        self.process = subprocess.Popen(self.command)
+        self.process = self.start()
         self.addCleanup(self.stop)
         self.window = self.wait_for_window()
+
+    def start(self):
+        """Starts the program and returns its process."""
+        return subprocess.Popen(self.command)
 
     def stop(self):
         if self.process.poll() is None:
@@ -37,11 +41,21 @@ class RunningProgram(unittest.TestCase):
         prop = window.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
         return prop.value.decode("utf-8") if prop else None
 
+    def top_level_windows(self):
+        """The windows that can be the program's: the root's children and, under a window
+        manager that frames them, its list of client windows."""
+        windows = self.root.query_tree().children
+        clients = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
+        if clients:
+            windows += [self.display.create_resource_object("window", client)
+                        for client in clients.value]
+        return windows
+
     def wait_for_window(self):
         deadline = time.monotonic() + self.start_timeout
         while time.monotonic() < deadline:
             self.assertIsNone(self.process.poll(), "the program ended before showing its window")
-            for window in self.root.query_tree().children:
+            for window in self.top_level_windows():
                 try:
                     if (window.get_attributes().map_state == X.IsViewable
                             and self.title_of(window) == TITLE):

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Runs the Windows program under wine on an X server (started by xvfb-run), with a window
+manager, and uses it as a person would: the window has its title and a 1080x720 client area;
+a typed range and the button flash red numbers and then a winner whose colour changes every
+500 ms; a reversed range shows the message in blue; no text is drawn as boxes for want of a
+font; and closing the window ends the program with status 0."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+
+from processes import stop  # noqa: E402
+from wine_session import WineSession  # noqa: E402
+from x11_program import RunningProgram  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+
+# The colours of the winner's cycle, as the toolkit knows their names (CSS colour keywords).
+RAINBOW = [("red", (255, 0, 0)), ("orange", (255, 165, 0)), ("yellow", (255, 255, 0)),
+           ("green", (0, 128, 0)), ("blue", (0, 0, 255)), ("indigo", (75, 0, 130)),
+           ("violet", (238, 130, 238))]
+
+
+class WineProgramTest(RunningProgram):
+    # A program's first start in a prefix also loads wine's own libraries.
+    start_timeout = 60
+
+    @classmethod
+    def setUpClass(cls):
+        cls.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+        cls.wine = WineSession().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.close()
+        stop(cls.window_manager)
+
+    def start(self):
+        return self.wine.popen([PROGRAM])
+
+    def text_colours(self):
+        """How many pixels of the window have each rainbow colour exactly (the inside of every
+        stroke has the text's own colour, whatever the edges' smoothing)."""
+        data = self.pixels()[0]
+        counts = dict.fromkeys(name for name, _ in RAINBOW, 0)
+        by_value = {bytes((b, g, r)): name for name, (r, g, b) in RAINBOW}
+        for i in range(0, len(data), 4):
+            name = by_value.get(data[i:i + 3])
+            if name:
+                counts[name] += 1
+        return counts
+
+    def text_colour(self):
+        """The rainbow colour that most pixels have, if enough do to be text."""
+        counts = self.text_colours()
+        name = max(counts, key=counts.get)
+        return name if counts[name] > 50 else None
+
+    def wait_for(self, condition, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = condition()
+            if result:
+                return result
+            time.sleep(0.02)
+        self.fail("timed out waiting for " + what)
+
+    def activate_and_type(self, range_text):
+        self.xdotool("windowactivate", "--sync", str(self.window.id))
+        self.xdotool("type", "--delay", "30", range_text)
+        self.xdotool("key", "Tab", "space")
+
+    def test_window_has_title_and_client_size(self):
+        geometry = self.window.get_geometry()
+        self.assertEqual((geometry.width, geometry.height), (1080, 720))
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
+    def test_draw_flashes_red_numbers_then_the_winner_cycles_its_colours(self):
+        self.wait_for(lambda: self.text_colour() is None and self.pixels(), 10, "the first paint")
+        self.activate_and_type("1-100")
+        self.wait_for(lambda: self.text_colour() == "red", 10, "red numbers")
+        # Record each change of colour from the first step of the cycle that is not red.
+        changes = []
+        deadline = time.monotonic() + 15
+        while len(changes) < 5 and time.monotonic() < deadline:
+            colour = self.text_colour()
+            if colour and colour != "red" and (not changes or changes[-1][1] != colour):
+                changes.append((time.monotonic(), colour))
+            time.sleep(0.01)
+        names = [name for name, _ in RAINBOW]
+        self.assertEqual([colour for _, colour in changes], names[1:6],
+                         "the winner's colours are not the rainbow's, in order")
+        intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
+        print("colour steps, ms: %s" % ", ".join("%.0f" % (i * 1000) for i in intervals),
+              file=sys.stderr)
+        for interval in intervals:
+            self.assertAlmostEqual(interval, 0.5, delta=0.15, msg="a colour step is not 500 ms")
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
+    def test_reversed_range_shows_the_message_in_blue(self):
+        self.wait_for(self.pixels, 10, "the first paint")
+        self.activate_and_type("100-1")
+        self.wait_for(lambda: self.text_colour() == "blue", 10, "the message in blue")
+        self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
+    def box_glyphs(self):
+        """Where the window shows a character as an empty box, the mark of a missing glyph: a
+        piece of text whose outline is a rectangle with nothing inside, as tall as the tallest
+        glyphs of its line (a small square inside a character, such as 口 in 如, is not one)."""
+        data, width, height = self.pixels()
+
+        def inked(x, y):
+            i = 4 * (y * width + x)
+            return sum(data[i:i + 3]) < 3 * 160 or max(data[i:i + 3]) - min(data[i:i + 3]) > 120
+
+        pieces, seen = [], bytearray(width * height)
+        for start in range(width * height):
+            if seen[start] or not inked(start % width, start // width):
+                continue
+            seen[start] = 1
+            stack, xs, ys = [start], [], []
+            while stack:
+                here = stack.pop()
+                x, y = here % width, here // width
+                xs.append(x)
+                ys.append(y)
+                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                    nx, ny = x + dx, y + dy
+                    if 0 <= nx < width and 0 <= ny < height and not seen[ny * width + nx] \
+                            and inked(nx, ny):
+                        seen[ny * width + nx] = 1
+                        stack.append(ny * width + nx)
+            pieces.append((min(xs), min(ys), max(xs), max(ys), len(xs)))
+
+        def hollow_rectangle(left, top, right, bottom, count):
+            w, h = right - left + 1, bottom - top + 1
+            if w < 6 or h < 10:
+                return False
+            edge = sum(inked(x, top) + inked(x, bottom) for x in range(left, right + 1)) + \
+                sum(inked(left, y) + inked(right, y) for y in range(top, bottom + 1))
+            return edge >= 0.9 * 2 * (w + h) and count <= 2 * (w + h) * 2.5
+
+        boxes = []
+        for piece in pieces:
+            left, top, right, bottom, _ = piece
+            line = [p for p in pieces if p[1] <= bottom and p[3] >= top]
+            tallest = max(p[3] - p[1] for p in line)
+            if hollow_rectangle(*piece) and bottom - top >= 0.8 * tallest:
+                boxes.append((left, top, right, bottom))
+        return boxes
+
+    def test_no_text_is_drawn_as_boxes(self):
+        self.wait_for(self.pixels, 10, "the first paint")
+        time.sleep(0.5)  # the first paint under wine lands some time after the window maps
+        self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
