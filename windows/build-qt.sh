@@ -36,13 +36,16 @@ host_options=(
 # Windows: the windows and offscreen platform plugins and the Windows style, with the C and C++
 # runtimes linked in, so that a program is one file. The source has no wintab headers (tablets);
 # without OpenGL, Qt must not try to load it dynamically either; the DirectWrite font database
-# needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own.
+# needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own. MinGW-w64's
+# GCC 12 fails on its own Windows unwind tables with -fstack-clash-protection, which Windows
+# does not need: its stack guard page is touched in order by the probes that GCC always emits.
 target_options=(
     -DFEATURE_static_runtime=ON -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF
     -DFEATURE_opengl_dynamic=OFF -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_testlib=ON
+    -DFEATURE_stack_clash_protection=OFF
 )
 
 # A private apt that knows only the source packages of Debian 13, fetched from the mirror that
@@ -61,41 +64,68 @@ apt_options=(-o "Dir::State=$apt/state" -o "Dir::Cache=$apt/cache"
 apt-get -qq "${apt_options[@]}" update >&2
 version=$(apt-cache "${apt_options[@]}" showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n 1)
 
-key=$( {
+# Qt's tools for this machine and the Qt for Windows each have a key of what they are built
+# from; the tools are built again only when theirs changes.
+host_key=$( {
     echo "$version"
-    x86_64-w64-mingw32-g++-posix --version | head -n 1
     g++ --version | head -n 1
     cmake --version | head -n 1
-    printf '%s\n' "${common_options[@]}" "${host_options[@]}" "${target_options[@]}"
+    printf '%s\n' "${common_options[@]}" "${host_options[@]}"
+} | sha256sum | cut -c 1-12)
+key=$( {
+    echo "$host_key"
+    x86_64-w64-mingw32-g++-posix --version | head -n 1
+    printf '%s\n' "${target_options[@]}"
     cat "$here/mingw-w64-x86_64.cmake"
 } | sha256sum | cut -c 1-12)
-prefix=$cache/qt-${version%%+*}-$key
+host=$cache/qt-${version%%+*}-host-$host_key
+prefix=$cache/qt-${version%%+*}-windows-$key
 if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
     exit 0
 fi
 
-echo "building Qt $version for Windows into $prefix (about half an hour on two cores)" >&2
-work=$cache/work
-rm -rf "$work" "$prefix"
-mkdir -p "$work"
-(cd "$work" && apt-get -qq "${apt_options[@]}" source "qt6-base=$version" >&2)
-source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
+echo "building Qt $version for Windows into $prefix (about 40 minutes on two cores)" >&2
+# An interrupted build goes on where it stopped.
+work=$cache/work-$key
+source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null || true)
+if [ -z "$source_dir" ]; then
+    rm -rf "$work"
+    mkdir -p "$work"
+    (cd "$work" && apt-get -qq "${apt_options[@]}" source "qt6-base=$version" >&2)
+    source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
+fi
 
-cmake -G Ninja -S "$source_dir" -B "$work/host" -DCMAKE_INSTALL_PREFIX="$prefix/host" \
-    "${common_options[@]}" "${host_options[@]}" >"$work/host-configure.log" ||
-    { tail -n 30 "$work/host-configure.log" >&2; exit 1; }
-cmake --build "$work/host" --target install_tools >&2
+# Qt installs its tools without the libraries only with their programs; the CMake packages that
+# describe them, and the one that describes this machine's Qt, are installed here as well.
+if [ ! -f "$host/.complete" ]; then
+    cmake -G Ninja -S "$source_dir" -B "$work/host" -DCMAKE_INSTALL_PREFIX="$host" \
+        "${common_options[@]}" "${host_options[@]}" >"$work/host-configure.log" ||
+        { tail -n 30 "$work/host-configure.log" >&2; exit 1; }
+    cmake --build "$work/host" --target install_tools >&2
+    cmake --install "$work/host" --component Devel >/dev/null
+    for targets in "$work"/host/CMakeFiles/Export/*/Qt6*ToolsTargets*.cmake; do
+        name=$(basename "$targets")
+        cp "$targets" "$host/lib/cmake/${name%%Targets*}/"
+    done
+    # The rest of their files need no install step; those the install made stay as they are.
+    for package in "$work"/host/lib/cmake/Qt6*Tools "$work/host/lib/cmake/Qt6HostInfo"; do
+        mkdir -p "$host/lib/cmake/$(basename "$package")"
+        cp -n "$package"/*.cmake "$host/lib/cmake/$(basename "$package")/"
+    done
+    touch "$host/.complete"
+fi
 
 cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH="$prefix/host" -DQT_HOST_PATH_CMAKE_DIR="$prefix/host/lib/cmake" \
+    -DQT_HOST_PATH="$host" -DQT_HOST_PATH_CMAKE_DIR="$host/lib/cmake" \
     "${common_options[@]}" "${target_options[@]}" >"$work/target-configure.log" ||
     { tail -n 30 "$work/target-configure.log" >&2; exit 1; }
 cmake --build "$work/target" >&2
 cmake --install "$work/target" >/dev/null
 
 rm -rf "$work"
-find "$cache" -mindepth 1 -maxdepth 1 -name 'qt-*' ! -path "$prefix" -exec rm -rf {} +
+find "$cache" -mindepth 1 -maxdepth 1 \( -name 'qt-*' -o -name 'work-*' \) ! -path "$prefix" \
+    ! -path "$host" -exec rm -rf {} +
 touch "$prefix/.complete"
 echo "$prefix"

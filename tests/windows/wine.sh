@@ -4,6 +4,8 @@
 #   wine.sh start              makes the prefix if need be, and starts a wineserver that stays
 #   wine.sh stop               ends that wineserver and every program left in the prefix
 #   wine.sh PROGRAM [ARG...]   runs PROGRAM
+#   wine.sh alone PROGRAM [ARG...]
+#                              runs PROGRAM with a wineserver of its own, which ends with it
 # Without a wineserver started first, every program starts its own, and whoever waits for the
 # program's output waits on for the helper processes that the server leaves behind. The server
 # and its helpers get no standard streams of their caller, so nobody waits for them to close.
@@ -19,6 +21,14 @@ start)
     ;;
 stop)
     wineserver --kill
+    ;;
+alone)
+    shift
+    "$0" start
+    status=0
+    wine "$@" || status=$?
+    "$0" stop
+    exit "$status"
     ;;
 *)
     exec wine "$@"

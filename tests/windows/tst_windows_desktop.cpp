@@ -1,0 +1,81 @@
+#include "lottery_app.h"
+
+#include <QApplication>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTest>
+#include <QTextLayout>
+
+#include <windows.h>
+
+using namespace Qt::StringLiterals;
+
+// The draw window on Windows' own platform plugin, as Windows users get it.
+class TestWindowsDesktop : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void perMonitorDpiAware();
+    void textsTakeTraditionalGlyphs_data();
+    void textsTakeTraditionalGlyphs();
+};
+
+// Windows scales a program that does not declare itself DPI aware as a bitmap, which blurs its
+// text; Qt declares per-monitor awareness (version 2) when it starts, and nothing may undo that.
+void TestWindowsDesktop::perMonitorDpiAware()
+{
+    QWidget master;
+    LotteryApp app(&master);
+    master.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&master));
+    QVERIFY(AreDpiAwarenessContextsEqual(
+        GetWindowDpiAwarenessContext(HWND(master.winId())), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+}
+
+void TestWindowsDesktop::textsTakeTraditionalGlyphs_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("prompt") << u"label"_s << QString();
+    QTest::newRow("button") << u"button"_s << QString();
+    QTest::newRow("message") << u"result"_s << u"請輸入有效的數字範圍 (例如 1-100)"_s;
+    QTest::newRow("busy") << u"result"_s << u"抽籤中..."_s;
+    QTest::newRow("winner") << u"result"_s << u"恭喜!被抽中的是: 18446744073709551615號"_s;
+}
+
+// Every character of every text has a glyph, from Arial or a Traditional Chinese face: never
+// a box for want of a font, never a Simplified or Japanese shape from the system's fallback.
+void TestWindowsDesktop::textsTakeTraditionalGlyphs()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, text);
+    QWidget master;
+    LotteryApp app(&master);
+    const QWidget *shown = widget == "label"_L1 ? static_cast<QWidget *>(app.label)
+        : widget == "button"_L1                 ? static_cast<QWidget *>(app.draw_button)
+                                                : static_cast<QWidget *>(app.result_label);
+    if (text.isEmpty())
+        text = widget == "label"_L1 ? app.label->text() : app.draw_button->text();
+
+    QTextLayout layout(text, shown->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QStringList allowed { u"Arial"_s, u"Liberation Sans"_s, u"Microsoft JhengHei"_s,
+        u"Noto Sans CJK TC"_s };
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QString family = run.rawFont().familyName();
+        QVERIFY2(allowed.contains(family), qPrintable(u"drawn with %1"_s.arg(family)));
+        for (quint32 index : run.glyphIndexes())
+            QVERIFY2(index != 0, qPrintable(u"a missing glyph in %1"_s.arg(family)));
+        glyphs += run.glyphIndexes().size();
+    }
+    QCOMPARE(glyphs, text.size());
+}
+
+QTEST_MAIN(TestWindowsDesktop)
+#include "tst_windows_desktop.moc"
