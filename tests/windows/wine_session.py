@@ -1,0 +1,150 @@
+"""Runs Windows programs under wine in a private, throw-away wine prefix.
+
+    with WineSession() as wine:
+        wine.run(["C:\\\\path\\\\setup.exe", "/S"], timeout=60)
+        program = wine.popen([exe], windows_env={"QT_QPA_PLATFORM": "offscreen"})
+
+Each session has its own prefix and home folder in a temporary folder, so nothing reaches the
+user's ~/.wine, menus or desktop. A persistent wineserver is started and the prefix created before
+the first program runs, and everything is ended when the session closes: without that, wine's
+helper processes keep the test's output open and CTest waits for them after the test ends.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+# Wine hides Unix variables with these prefixes from Windows programs; a variable named
+# WINE<name> reaches the program as <name>.
+HIDDEN_PREFIXES = ("QT_",)
+
+
+class WineSession:
+    """A wine prefix and its wineserver, alive from __enter__ to __exit__."""
+
+    def __init__(self, start_timeout=180):
+        self.start_timeout = start_timeout
+        self.folder = None
+        self.prefix = None
+        self.env = None
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="wine-session-")
+        self.prefix = os.path.join(self.folder, "prefix")
+        home = os.path.join(self.folder, "home")
+        os.mkdir(home)
+        # The wineserver works in the prefix folder; wine fills it on the first run.
+        os.mkdir(self.prefix)
+        self.env = dict(os.environ)
+        # Wine links the prefix's Desktop and Documents to those in $HOME: a private home keeps
+        # shortcuts that a test makes off the real desktop.
+        if "XAUTHORITY" not in self.env and "HOME" in self.env:
+            self.env["XAUTHORITY"] = os.path.join(self.env["HOME"], ".Xauthority")
+        self.env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            # No prompts to download Mono or Gecko, no menu entries written for the desktop.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+        })
+        try:
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
+            # Creates the prefix and starts wine's helper processes, away from the caller's output.
+            self.run(["cmd", "/c", "exit"], timeout=self.start_timeout, check=True,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        """Ends every process of the prefix and removes the session's folder."""
+        if self.folder is None:
+            return
+        subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        try:
+            subprocess.run(["wineserver", "-w"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.folder = None
+
+    def environment(self, windows_env=None):
+        """The Unix environment for wine, with `windows_env` as the Windows program will see it."""
+        env = dict(self.env)
+        for name, value in (windows_env or {}).items():
+            env["WINE" + name if name.startswith(HIDDEN_PREFIXES) else name] = value
+        return env
+
+    def command(self, args):
+        return ["wine", *args]
+
+    def run(self, args, windows_env=None, **kwargs):
+        """subprocess.run of `wine args...`; `args[0]` is a Windows or Unix path or a program name."""
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        return subprocess.run(self.command(args), env=self.environment(windows_env), **kwargs)
+
+    def popen(self, args, windows_env=None, **kwargs):
+        """subprocess.Popen of `wine args...`; the process is the Windows program itself."""
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        return subprocess.Popen(self.command(args), env=self.environment(windows_env), **kwargs)
+
+    def unix_path(self, windows_path):
+        """Where a Windows path such as C:\\users\\... lies in the prefix."""
+        result = subprocess.run(["winepath", "-u", windows_path], env=self.env, check=True,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60, text=True)
+        return result.stdout.strip()
+
+    def windows_path(self, unix_path):
+        """The Windows name of a Unix path, such as Z:\\tmp\\... for /tmp/..."""
+        result = subprocess.run(["winepath", "-w", unix_path], env=self.env, check=True,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60, text=True)
+        return result.stdout.strip()
+
+    def wait_for_all(self, timeout):
+        """Waits until every Windows program of the session has ended (wine's own helpers
+        aside); True if they did within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.windows_programs():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def windows_programs(self):
+        """Names of the running Windows programs of the session that are not wine's own."""
+        programs = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as environ:
+                    if ("WINEPREFIX=" + self.prefix).encode() not in environ.read().split(b"\0"):
+                        continue
+                with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                    name = cmdline.read().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            base = name.replace("\\", "/").rsplit("/", 1)[-1].lower()
+            if base.endswith(".exe") and base not in WINE_HELPERS:
+                programs.append(name)
+        return programs
+
+
+# Programs that wine itself keeps running in a prefix.
+WINE_HELPERS = {"services.exe", "winedevice.exe", "plugplay.exe", "explorer.exe",
+                "rpcss.exe", "svchost.exe", "conhost.exe", "tabtip.exe"}
