@@ -37,6 +37,9 @@ class WineSession:
         os.mkdir(home)
         # The wineserver works in the prefix folder; wine fills it on the first run.
         os.mkdir(self.prefix)
+        # Where the wineserver puts its socket, which would otherwise stay behind in /tmp.
+        unix_temp = os.path.join(self.folder, "tmp")
+        os.mkdir(unix_temp)
         self.env = dict(os.environ)
         # Wine links the prefix's Desktop and Documents to those in $HOME: a private home keeps
         # shortcuts that a test makes off the real desktop.
@@ -47,6 +50,7 @@ class WineSession:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "TMPDIR": unix_temp,
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
             # No prompts to download Mono or Gecko, no menu entries written for the desktop.
