@@ -69,6 +69,8 @@ LangString DesktopSection ${LANG_ENGLISH} "Desktop shortcut"
 LangString DesktopSection ${LANG_TRADCHINESE} "桌面捷徑"
 LangString DesktopDescription ${LANG_ENGLISH} "A shortcut to 抽籤 on the desktop."
 LangString DesktopDescription ${LANG_TRADCHINESE} "在桌面上建立 抽籤 的捷徑。"
+LangString ProgramRunning ${LANG_ENGLISH} "抽籤 is running. Close it, then choose Retry."
+LangString ProgramRunning ${LANG_TRADCHINESE} "抽籤 正在執行。請先關閉它，再按「重試」。"
 LangString LicenceNotice ${LANG_ENGLISH} "抽籤 is free software: you may use, study, share and change it under the terms above. You need not accept them to install it."
 LangString LicenceNotice ${LANG_TRADCHINESE} "抽籤 是自由軟體：您可以依上述條款使用、研究、分享及修改它。安裝時不必接受這些條款。"
 
@@ -92,6 +94,35 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; Windows keeps a running program's file from being replaced or removed, and a silent install
+; would go on without it: the older program would stay under the newer version's entry.
+; Waits for the program at the path on the stack to be closed, and gives up (exit code 2)
+; on Cancel, or at once when silent.
+!macro DEFINE_WAIT_UNTIL_CLOSED PREFIX
+  Function ${PREFIX}WaitUntilClosed
+    Exch $R0
+    Push $R1
+    ${Do}
+      ${IfNot} ${FileExists} $R0
+        ${Break}
+      ${EndIf}
+      ClearErrors
+      FileOpen $R1 $R0 a
+      ${IfNot} ${Errors}
+        FileClose $R1
+        ${Break}
+      ${EndIf}
+      ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramRunning)" /SD IDCANCEL IDRETRY`
+        Abort "$(ProgramRunning)"
+      ${EndIf}
+    ${Loop}
+    Pop $R1
+    Pop $R0
+  FunctionEnd
+!macroend
+!insertmacro DEFINE_WAIT_UNTIL_CLOSED ""
+!insertmacro DEFINE_WAIT_UNTIL_CLOSED "un."
+
 Section "$(ProgramSection)" ProgramSectionId
   SectionIn RO
   SetShellVarContext current
@@ -100,11 +131,15 @@ Section "$(ProgramSection)" ProgramSectionId
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
   ${AndIf} $0 != $INSTDIR
+    Push "$0\lottery.exe"
+    Call WaitUntilClosed
     Delete "$0\lottery.exe"
     Delete "$0\uninstall.exe"
     RMDir "$0"
   ${EndIf}
 
+  Push "$INSTDIR\lottery.exe"
+  Call WaitUntilClosed
   SetOutPath "$INSTDIR"
   File "/oname=lottery.exe" "${PROGRAM}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -136,6 +171,8 @@ SectionEnd
 ; Only what the installer put there: a file of the user's in the folder keeps the folder too.
 Section "Uninstall"
   SetShellVarContext current
+  Push "$INSTDIR\lottery.exe"
+  Call un.WaitUntilClosed
   Delete "$SMPROGRAMS\${SHORTCUT}"
   Delete "$DESKTOP\${SHORTCUT}"
   Delete "$INSTDIR\lottery.exe"

@@ -96,6 +96,15 @@ class Installation(unittest.TestCase):
         self.assertTrue(self.wine.wait_for_all(60), "the installer left programs running")
         return time.monotonic() - started
 
+    def uninstall(self, folder, besides=()):
+        """Runs the uninstaller silently; it copies itself away and returns at once, so this
+        waits for the copy to end, and for any other programs but those `besides`."""
+        started = time.monotonic()
+        result = self.wine.run([folder + r"\uninstall.exe", "/S"], timeout=60)
+        self.assertEqual(result.returncode, 0, "the silent uninstall failed")
+        self.assertTrue(self.wine.wait_for_all(60, besides), "the uninstaller did not end")
+        return time.monotonic() - started
+
     def registry_key(self, key):
         """The values of a registry key (strings and numbers), or None if it does not exist."""
         export = os.path.join(self.wine.folder, "export.reg")
@@ -150,14 +159,6 @@ class Installation(unittest.TestCase):
                          "the entry's size (KiB) is not that of the installed files")
         self.assertEqual(self.entries_named(TITLE), 1, "not exactly one entry is named %s" % TITLE)
 
-    def uninstall(self, folder):
-        """Runs the uninstaller silently; it copies itself away and returns at once, so this
-        waits for the copy to end."""
-        started = time.monotonic()
-        result = self.wine.run([folder + r"\uninstall.exe", "/S"], timeout=60)
-        self.assertEqual(result.returncode, 0, "the silent uninstall failed")
-        self.assertTrue(self.wine.wait_for_all(60), "the uninstaller did not end")
-        return time.monotonic() - started
 
 
 class InstallerFile(unittest.TestCase):
@@ -240,18 +241,66 @@ class InstallAndUninstall(Installation):
         self.assertFalse(os.path.lexists(self.unix(chosen)), "the uninstall left %s" % chosen)
         self.assertIsNone(self.registry_key(UNINSTALL_KEY), "the uninstall left the entry")
 
+    def test_running_program_is_neither_replaced_nor_removed(self):
+        self.install()
+        program_path = self.default_folder + r"\lottery.exe"
+        with open(self.unix(program_path), "rb") as installed:
+            installed_program = installed.read()
+        self.wine.run(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.1", "/f"],
+                      stdout=subprocess.DEVNULL, timeout=60, check=True)
+        program, window = self.start_installed_program(program_path)
+        try:
+            # Windows would not let the installer replace the running program: a silent
+            # install must then fail rather than leave the older program under a newer entry.
+            result = self.wine.run([INSTALLER, "/S"], timeout=120)
+            self.assertNotEqual(result.returncode, 0,
+                                "the install reported success while the program ran")
+            self.assertEqual(self.registry_key(UNINSTALL_KEY)["DisplayVersion"], "0.1",
+                             "the entry took the new version while the program ran")
+            # Nor may the uninstaller take away the shortcuts and the entry and leave the program.
+            self.uninstall(self.default_folder, besides=[program])
+            self.assertEqual(sorted(os.listdir(self.unix(self.default_folder))),
+                             ["lottery.exe", "uninstall.exe"],
+                             "the uninstall took files while the program ran")
+            self.assertIsNotNone(self.registry_key(UNINSTALL_KEY),
+                                 "the uninstall took the entry while the program ran")
+            for link in (self.start_menu + "\\" + SHORTCUT, self.desktop + "\\" + SHORTCUT):
+                self.assertTrue(os.path.isfile(self.unix(link)),
+                                "the uninstall took %s while the program ran" % link)
+        finally:
+            self.close_program(program, window)
+        with open(self.unix(program_path), "rb") as installed:
+            self.assertEqual(installed.read(), installed_program)
+        self.install()
+        self.assert_installed_in(self.default_folder)
+
     def run_installed_program(self, path):
         """Starts the program, waits for its window, closes it as a window manager would, and
         expects the program to end with status 0."""
+        program, window = self.start_installed_program(path)
+        self.close_program(program, window)
+
+    def start_installed_program(self, path):
+        """Starts the program and waits for its window."""
         program = self.wine.popen([path])
-        screen = display.Display()
+        self.screen = display.Display()
+        self.addCleanup(self.screen.close)
         try:
-            window = wait_for_window(screen, lambda title: title == TITLE, program)
-            delete = screen.intern_atom("WM_DELETE_WINDOW")
+            return program, wait_for_window(self.screen, lambda title: title == TITLE, program)
+        except BaseException:
+            program.kill()
+            program.wait()
+            raise
+
+    def close_program(self, program, window):
+        """Closes the window as a window manager would, and expects the program to end with
+        status 0."""
+        try:
+            delete = self.screen.intern_atom("WM_DELETE_WINDOW")
             window.send_event(event.ClientMessage(
-                window=window, client_type=screen.intern_atom("WM_PROTOCOLS"),
+                window=window, client_type=self.screen.intern_atom("WM_PROTOCOLS"),
                 data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-            screen.flush()
+            self.screen.flush()
             try:
                 self.assertEqual(program.wait(timeout=20), 0,
                                  "the installed program ended with an error")
@@ -261,7 +310,6 @@ class InstallAndUninstall(Installation):
             if program.poll() is None:
                 program.kill()
                 program.wait()
-            screen.close()
 
 
 class Languages(Installation):

@@ -119,21 +119,23 @@ class WineSession:
                                 stderr=subprocess.DEVNULL, timeout=60, text=True)
         return result.stdout.strip()
 
-    def wait_for_all(self, timeout):
-        """Waits until every Windows program of the session has ended (wine's own helpers
-        aside); True if they did within `timeout` seconds."""
+    def wait_for_all(self, timeout, besides=()):
+        """Waits until every Windows program of the session has ended (wine's own helpers and
+        the processes `besides` aside); True if they did within `timeout` seconds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if not self.windows_programs():
+            if not self.windows_programs(besides):
                 return True
             time.sleep(0.1)
         return False
 
-    def windows_programs(self):
-        """Names of the running Windows programs of the session that are not wine's own."""
+    def windows_programs(self, besides=()):
+        """Names of the running Windows programs of the session that are not wine's own, nor
+        among the processes `besides` (from popen)."""
+        ignored = {str(process.pid) for process in besides}
         programs = []
         for pid in os.listdir("/proc"):
-            if not pid.isdigit():
+            if not pid.isdigit() or pid in ignored:
                 continue
             try:
                 with open("/proc/%s/environ" % pid, "rb") as environ:
