@@ -12,14 +12,16 @@
 ;
 ; The installer goes to %LOCALAPPDATA%\Programs\Lottery unless an earlier install lies
 ; elsewhere (then it replaces that one) or /D=FOLDER says otherwise. /S installs silently,
-; with the desktop shortcut; "uninstall.exe /S" in the folder removes it all silently.
+; with the desktop shortcut; "uninstall.exe /S" in the folder removes it all silently. Both
+; exit with 2 and change nothing while the program runs.
 
 !ifndef VERSION | PROGRAM | ICON | LICENSE | OUTFILE
   !error "VERSION, PROGRAM, ICON, LICENSE and OUTFILE must all be defined with -D"
 !endif
 
 Unicode true
-; A 32-bit installer does nothing on a 64-bit-only wine, and the program is 64-bit anyway.
+; The program is 64-bit, and a 32-bit installer would not even run where only 64-bit
+; programs do, as under a 64-bit-only wine.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
@@ -82,7 +84,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "抽籤 ${VERSION} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "GPL-3.0-or-later"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 Seed f77a0dc5 maintainers. GPL-3.0-or-later"
 
 Function .onInit
   ; NSIS gives every Chinese system the Traditional texts, Hong Kong's and Macao's rightly;
