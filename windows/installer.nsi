@@ -12,8 +12,10 @@
 ;
 ; The installer goes to %LOCALAPPDATA%\Programs\Lottery unless an earlier install lies
 ; elsewhere (then it replaces that one) or /D=FOLDER says otherwise. /S installs silently,
-; with the desktop shortcut; "uninstall.exe /S" in the folder removes it all silently. Both
-; exit with 2 and change nothing while the program runs.
+; with the desktop shortcut; "uninstall.exe /S" in the folder removes it all silently. While
+; the program runs, both change nothing and exit with 2; the uninstaller works from a copy of
+; itself and returns at once, so its exit code shows only when waited for with
+; "uninstall.exe /S _?=FOLDER", which leaves uninstall.exe behind.
 
 !ifndef VERSION | PROGRAM | ICON | LICENSE | OUTFILE
   !error "VERSION, PROGRAM, ICON, LICENSE and OUTFILE must all be defined with -D"
