@@ -75,8 +75,10 @@ LangString DesktopDescription ${LANG_ENGLISH} "A shortcut to 抽籤 on the deskt
 LangString DesktopDescription ${LANG_TRADCHINESE} "在桌面上建立 抽籤 的捷徑。"
 LangString ProgramRunning ${LANG_ENGLISH} "抽籤 is running. Close it, then choose Retry."
 LangString ProgramRunning ${LANG_TRADCHINESE} "抽籤 正在執行。請先關閉它，再按「重試」。"
-LangString LicenceNotice ${LANG_ENGLISH} "抽籤 is free software: you may use, study, share and change it under the terms above. You need not accept them to install it."
-LangString LicenceNotice ${LANG_TRADCHINESE} "抽籤 是自由軟體：您可以依上述條款使用、研究、分享及修改它。安裝時不必接受這些條款。"
+LangString LicenceNotice ${LANG_ENGLISH} "抽籤 is free software: you may use, study, share and \
+change it under the terms above. You need not accept them to install it."
+LangString LicenceNotice ${LANG_TRADCHINESE} "抽籤 是自由軟體：您可以依上述條款使用、研究、\
+分享及修改它。安裝時不必接受這些條款。"
 
 ; Windows wants four numbers here; missing ones are zeros.
 !searchparse /noerrors "${VERSION}.0.0.0" "" VERSION_1 "." VERSION_2 "." VERSION_3 "." VERSION_4 "."

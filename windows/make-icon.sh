@@ -15,7 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for size in 16 24 32 48 64 128; do
-    rsvg-convert --width "$size" --height "$size" --keep-aspect-ratio --output "$work/$size.png" "$svg"
+    rsvg-convert --width "$size" --height "$size" --keep-aspect-ratio \
+        --output "$work/$size.png" "$svg"
     set -- "$@" "$work/$size.png"
 done
 rsvg-convert --width 256 --height 256 --keep-aspect-ratio --output "$work/256.png" "$svg"

@@ -32,8 +32,9 @@ PUBLISHER = "抽籤 developers"
 UNINSTALL_KEYS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 UNINSTALL_KEY = UNINSTALL_KEYS + r"\org.lotterydraw.Lottery"
 DEFAULT_FOLDER = r"Programs\Lottery"
-# Wine's on a system whose locale is neither Chinese nor otherwise non-Western.
+# Wine's in the C locale, which the tests run it in: shortcuts hold their targets in it.
 ANSI_CODE_PAGE = "cp1252"
+os.environ["LC_ALL"] = "C.UTF-8"
 
 
 def shortcut_target(path):
@@ -77,7 +78,8 @@ class Installation(unittest.TestCase):
         self.wine.__enter__()
         self.addCleanup(self.wine.close)
         self.local_appdata = self.windows_variable("LOCALAPPDATA")
-        self.start_menu = self.windows_variable("APPDATA") + r"\Microsoft\Windows\Start Menu\Programs"
+        self.start_menu = (self.windows_variable("APPDATA")
+                           + r"\Microsoft\Windows\Start Menu\Programs")
         self.desktop = self.windows_variable("USERPROFILE") + r"\Desktop"
         self.default_folder = self.local_appdata + "\\" + DEFAULT_FOLDER
 
@@ -158,7 +160,6 @@ class Installation(unittest.TestCase):
         self.assertEqual(entry.get("EstimatedSize"), size // 1024,
                          "the entry's size (KiB) is not that of the installed files")
         self.assertEqual(self.entries_named(TITLE), 1, "not exactly one entry is named %s" % TITLE)
-
 
 
 class InstallerFile(unittest.TestCase):
@@ -270,7 +271,8 @@ class InstallAndUninstall(Installation):
         finally:
             self.close_program(program, window)
         with open(self.unix(program_path), "rb") as installed:
-            self.assertEqual(installed.read(), installed_program)
+            self.assertEqual(installed.read(), installed_program,
+                             "the program was changed while it ran")
         self.install()
         self.assert_installed_in(self.default_folder)
 
@@ -326,7 +328,7 @@ class Languages(Installation):
         locales = tempfile.mkdtemp(dir=self.wine.folder)
         for locale, expected_title in self.CASES:
             with self.subTest(locale=locale):
-                # Locales made here, so that the test needs none installed on the machine.
+                # Made from the locale sources, so that the machine need not have generated it.
                 subprocess.run(["localedef", "-i", locale, "-f", "UTF-8",
                                 os.path.join(locales, locale + ".UTF-8")], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
@@ -350,6 +352,16 @@ def title_of(screen, window):
     return prop.value.decode("utf-8") if prop else None
 
 
+def top_level_windows(root):
+    """The windows of programs, whether or not a window manager has framed them."""
+    for window in root.query_tree().children:
+        yield window
+        try:
+            yield from window.query_tree().children
+        except Exception:  # a window that went away while we looked
+            continue
+
+
 def wait_for_window(screen, title_matches, process, timeout=60):
     """The first mapped top-level window whose title matches, while `process` runs."""
     deadline = time.monotonic() + timeout
@@ -357,7 +369,7 @@ def wait_for_window(screen, title_matches, process, timeout=60):
         if process.poll() is not None:
             raise AssertionError("%s ended (status %d) before showing its window"
                                  % (process.args[1], process.returncode))
-        for window in screen.screen().root.query_tree().children:
+        for window in top_level_windows(screen.screen().root):
             try:
                 title = title_of(screen, window)
                 if (title is not None and title_matches(title)

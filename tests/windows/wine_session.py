@@ -96,7 +96,7 @@ class WineSession:
         return ["wine", *args]
 
     def run(self, args, windows_env=None, **kwargs):
-        """subprocess.run of `wine args...`; `args[0]` is a Windows or Unix path or a program name."""
+        """subprocess.run of `wine args...`; args[0] is a Windows or Unix path, or a name."""
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         return subprocess.run(self.command(args), env=self.environment(windows_env), **kwargs)
 
