@@ -338,7 +338,7 @@ class Languages(Installation):
                 try:
                     window = wait_for_window(screen, lambda title: title.startswith(TITLE),
                                              installer)
-                    self.assertEqual(title_of(screen, window).strip(), expected_title)
+                    self.assertEqual((title_of(screen, window) or "").strip(), expected_title)
                 finally:
                     installer.kill()
                     installer.wait()

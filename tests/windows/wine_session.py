@@ -142,15 +142,27 @@ class WineSession:
                     if ("WINEPREFIX=" + self.prefix).encode() not in environ.read().split(b"\0"):
                         continue
                 with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
-                    name = cmdline.read().split(b"\0")[0].decode(errors="replace")
+                    args = cmdline.read().decode(errors="replace").split("\0")
             except OSError:
                 continue
-            base = name.replace("\\", "/").rsplit("/", 1)[-1].lower()
-            if base.endswith(".exe") and base not in WINE_HELPERS:
-                programs.append(name)
+            # A program that is starting runs as wine's loader for a moment, and the wrapper
+            # script before that; both count, or its start would look like its end.
+            args = [arg for arg in args if arg]
+            while len(args) > 1 and base_name(args[0]) in WINE_LOADERS:
+                args = args[1:]
+            if not args or base_name(args[0]) not in WINE_HELPERS:
+                programs.append(" ".join(args) or pid)
         return programs
 
 
+def base_name(path):
+    return path.replace("\\", "/").rsplit("/", 1)[-1].lower()
+
+
+# What runs a program while it starts: the wrapper script, then wine's loader.
+WINE_LOADERS = {"sh", "dash", "bash", "wine", "wine64", "wine-preloader", "wine64-preloader"}
+
 # Programs that wine itself keeps running in a prefix.
 WINE_HELPERS = {"services.exe", "winedevice.exe", "plugplay.exe", "explorer.exe",
-                "rpcss.exe", "svchost.exe", "conhost.exe", "tabtip.exe"}
+                "rpcss.exe", "svchost.exe", "conhost.exe", "tabtip.exe",
+                "wineserver", "wineserver64", "wineserver32"}
