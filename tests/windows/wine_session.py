@@ -37,6 +37,9 @@ class WineSession:
         os.mkdir(home)
         # The wineserver works in the prefix folder; wine fills it on the first run.
         os.mkdir(self.prefix)
+        # Where the wineserver puts its socket, which would otherwise stay behind in /tmp.
+        unix_temp = os.path.join(self.folder, "tmp")
+        os.mkdir(unix_temp)
         self.env = dict(os.environ)
         # Wine links the prefix's Desktop and Documents to those in $HOME: a private home keeps
         # shortcuts that a test makes off the real desktop.
@@ -47,6 +50,7 @@ class WineSession:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "TMPDIR": unix_temp,
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
             # No prompts to download Mono or Gecko, no menu entries written for the desktop.
@@ -92,7 +96,7 @@ class WineSession:
         return ["wine", *args]
 
     def run(self, args, windows_env=None, **kwargs):
-        """subprocess.run of `wine args...`; `args[0]` is a Windows or Unix path or a program name."""
+        """subprocess.run of `wine args...`; args[0] is a Windows or Unix path, or a name."""
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         return subprocess.run(self.command(args), env=self.environment(windows_env), **kwargs)
 
@@ -115,36 +119,50 @@ class WineSession:
                                 stderr=subprocess.DEVNULL, timeout=60, text=True)
         return result.stdout.strip()
 
-    def wait_for_all(self, timeout):
-        """Waits until every Windows program of the session has ended (wine's own helpers
-        aside); True if they did within `timeout` seconds."""
+    def wait_for_all(self, timeout, besides=()):
+        """Waits until every Windows program of the session has ended (wine's own helpers and
+        the processes `besides` aside); True if they did within `timeout` seconds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if not self.windows_programs():
+            if not self.windows_programs(besides):
                 return True
             time.sleep(0.1)
         return False
 
-    def windows_programs(self):
-        """Names of the running Windows programs of the session that are not wine's own."""
+    def windows_programs(self, besides=()):
+        """Names of the running Windows programs of the session that are not wine's own, nor
+        among the processes `besides` (from popen)."""
+        ignored = {str(process.pid) for process in besides}
         programs = []
         for pid in os.listdir("/proc"):
-            if not pid.isdigit():
+            if not pid.isdigit() or pid in ignored:
                 continue
             try:
                 with open("/proc/%s/environ" % pid, "rb") as environ:
                     if ("WINEPREFIX=" + self.prefix).encode() not in environ.read().split(b"\0"):
                         continue
                 with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
-                    name = cmdline.read().split(b"\0")[0].decode(errors="replace")
+                    args = cmdline.read().decode(errors="replace").split("\0")
             except OSError:
                 continue
-            base = name.replace("\\", "/").rsplit("/", 1)[-1].lower()
-            if base.endswith(".exe") and base not in WINE_HELPERS:
-                programs.append(name)
+            # A program that is starting runs as wine's loader for a moment, and the wrapper
+            # script before that; both count, or its start would look like its end.
+            args = [arg for arg in args if arg]
+            while len(args) > 1 and base_name(args[0]) in WINE_LOADERS:
+                args = args[1:]
+            if not args or base_name(args[0]) not in WINE_HELPERS:
+                programs.append(" ".join(args) or pid)
         return programs
 
 
+def base_name(path):
+    return path.replace("\\", "/").rsplit("/", 1)[-1].lower()
+
+
+# What runs a program while it starts: the wrapper script, then wine's loader.
+WINE_LOADERS = {"sh", "dash", "bash", "wine", "wine64", "wine-preloader", "wine64-preloader"}
+
 # Programs that wine itself keeps running in a prefix.
 WINE_HELPERS = {"services.exe", "winedevice.exe", "plugplay.exe", "explorer.exe",
-                "rpcss.exe", "svchost.exe", "conhost.exe", "tabtip.exe"}
+                "rpcss.exe", "svchost.exe", "conhost.exe", "tabtip.exe",
+                "wineserver", "wineserver64", "wineserver32"}
