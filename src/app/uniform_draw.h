@@ -12,7 +12,7 @@ class QRandomGenerator;
 
 // Words from `generator`, which must outlive the result.
 RandomWords randomWordsFrom(QRandomGenerator *generator);
-// The operating system's cryptographic random source.
+// The operating system's cryptographic random source (on Windows, RtlGenRandom).
 RandomWords systemRandomWords();
 
 // Returns a whole number from start to end, both included, each equally likely when `random` is

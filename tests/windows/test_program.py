@@ -47,13 +47,8 @@ class WineProgramTest(RunningProgram):
         """How many pixels of the window have each rainbow colour exactly (the inside of every
         stroke has the text's own colour, whatever the edges' smoothing)."""
         data = self.pixels()[0]
-        counts = dict.fromkeys(name for name, _ in RAINBOW, 0)
-        by_value = {bytes((b, g, r)): name for name, (r, g, b) in RAINBOW}
-        for i in range(0, len(data), 4):
-            name = by_value.get(data[i:i + 3])
-            if name:
-                counts[name] += 1
-        return counts
+        return {name: data.count(bytes((b, g, r, 0))) + data.count(bytes((b, g, r, 255)))
+                for name, (r, g, b) in RAINBOW}
 
     def text_colour(self):
         """The rainbow colour that most pixels have, if enough do to be text."""

@@ -17,6 +17,10 @@ echo "imports:" $imports
 others=$(grep -Ev "$system_dlls" <<<"$imports" || true)
 [ -z "$others" ] || fail "imports DLLs that Windows does not have: $others"
 
+# The draws' random source is Windows' own cryptographic one, RtlGenRandom, which advapi32.dll
+# exports under this name.
+grep -q 'SystemFunction036' <<<"$headers" || fail "does not use RtlGenRandom"
+
 resources=$(wrestool --list "$program")
 echo "$resources"
 grep -q -- '--type=14' <<<"$resources" || fail "no icon"
