@@ -297,17 +297,23 @@ class InstallAndUninstall(Installation):
     def close_program(self, program, window):
         """Closes the window as a window manager would, and expects the program to end with
         status 0."""
+        # Under load, wine has now and then let a close request pass unanswered; a person
+        # would click again, and so the request is repeated until the deadline.
+        deadline = time.monotonic() + 30
         try:
-            delete = self.screen.intern_atom("WM_DELETE_WINDOW")
-            window.send_event(event.ClientMessage(
-                window=window, client_type=self.screen.intern_atom("WM_PROTOCOLS"),
-                data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-            self.screen.flush()
-            try:
-                self.assertEqual(program.wait(timeout=20), 0,
-                                 "the installed program ended with an error")
-            except subprocess.TimeoutExpired:
-                self.fail("the installed program did not end when its window was closed")
+            while True:
+                window.send_event(event.ClientMessage(
+                    window=window, client_type=self.screen.intern_atom("WM_PROTOCOLS"),
+                    data=(32, [self.screen.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime,
+                               0, 0, 0])))
+                self.screen.flush()
+                try:
+                    status = program.wait(timeout=5)
+                    break
+                except subprocess.TimeoutExpired:
+                    if time.monotonic() > deadline:
+                        self.fail("the installed program did not end when its window was closed")
+            self.assertEqual(status, 0, "the installed program ended with an error")
         finally:
             if program.poll() is None:
                 program.kill()

@@ -29,6 +29,8 @@ class WineSession:
         self.folder = None
         self.prefix = None
         self.env = None
+        self.lifeline = None
+        self.watchdog = None
 
     def __enter__(self):
         self.folder = tempfile.mkdtemp(prefix="wine-session-")
@@ -56,6 +58,17 @@ class WineSession:
             # No prompts to download Mono or Gecko, no menu entries written for the desktop.
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         })
+        # Should this process be killed, as by a test's timeout, the watchdog sees the pipe close
+        # and ends the wineserver, which would otherwise run on for good, and the folder.
+        # It is given the prefix only where it needs it, so as not to count among its programs.
+        lifeline, self.lifeline = os.pipe()
+        self.watchdog = subprocess.Popen(
+            ["sh", "-c", 'cat >/dev/null; WINEPREFIX="$1" wineserver -k; rm -rf "$0"',
+             self.folder, self.prefix],
+            stdin=lifeline, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env={name: value for name, value in self.env.items() if name != "WINEPREFIX"},
+            start_new_session=True)
+        os.close(lifeline)
         try:
             subprocess.run(["wineserver", "-p"], env=self.env, check=True,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -83,6 +96,12 @@ class WineSession:
         except subprocess.TimeoutExpired:
             pass
         shutil.rmtree(self.folder, ignore_errors=True)
+        os.close(self.lifeline)
+        try:
+            self.watchdog.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.watchdog.kill()
+            self.watchdog.wait()
         self.folder = None
 
     def environment(self, windows_env=None):
