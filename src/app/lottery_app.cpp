@@ -5,6 +5,7 @@
 #include "range_check.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,10 +32,29 @@ constexpr int max_range_text_length = 1000;
 // Qt tries the families of a list in turn before asking fontconfig for an alias, so where Arial
 // itself is missing its metric-compatible twin is named here. Chinese glyphs come from a
 // Traditional Chinese face whatever the locale, never with Simplified or Japanese shapes.
+// Only the installed families are named: for each one that is missing, Qt has fontconfig sort
+// every installed font by its likeness, once for Latin and once for Chinese text, before it goes
+// on to the next family of the list, and uses none of it. Where none is installed, the whole
+// list goes to fontconfig.
+const QStringList &textFamilies()
+{
+    static const QStringList families = [] {
+        const QStringList preferred { u"Arial"_s, u"Liberation Sans"_s, u"Noto Sans CJK TC"_s };
+        const QStringList installed = QFontDatabase::families();
+        QStringList named;
+        for (const QString &family : preferred) {
+            if (installed.contains(family, Qt::CaseInsensitive))
+                named.append(family);
+        }
+        return named.isEmpty() ? preferred : named;
+    }();
+    return families;
+}
+
 QFont arialFont(int points)
 {
     QFont font;
-    font.setFamilies({ u"Arial"_s, u"Liberation Sans"_s, u"Noto Sans CJK TC"_s });
+    font.setFamilies(textFamilies());
     font.setPointSize(points);
     return font;
 }
