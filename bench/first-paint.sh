@@ -144,8 +144,8 @@ row() {
     echo
 }
 
-echo "# $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); Qt $(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null ||
-    dpkg-query -W -f='${Version}' libqt6core6t64 2>/dev/null); $runs runs for the idle figures"
+qt_version=$(dpkg-query -W -f='${Version}\n' 'libqt6core6*' 2>/dev/null | grep -m 1 . || echo unknown)
+echo "# $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); Qt $qt_version; $runs runs for the idle figures"
 for index in $(seq ${#programs[@]}); do echo "# column $index: ${programs[index - 1]}"; done
 echo "instructions, exec -> first paint"
 row '  total' instructions TOTAL
