@@ -44,8 +44,12 @@ trap cleanup EXIT
 
 cc -O2 -o "$work/startwatch" bench/startwatch.c -lX11 -lXext -lXdamage
 
+# A display that no X server has: the lock file shows one started with this /tmp, the abstract
+# socket one started with another (in a chroot or a container on the same machine).
 display=77
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+while [ -e "/tmp/.X$display-lock" ] || grep -q "@/tmp/.X11-unix/X$display\$" /proc/net/unix; do
+    display=$((display + 1))
+done
 Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -dpi 96 -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 export DISPLAY=":$display"

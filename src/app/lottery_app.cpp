@@ -5,6 +5,7 @@
 #include "range_check.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,22 +33,38 @@ constexpr int max_range_text_length = 1000;
 // itself is missing its metric-compatible twin is named here. Chinese glyphs come from a
 // Traditional Chinese face whatever the locale, never with Simplified or Japanese shapes: on
 // Windows its own, which every edition has, before the one that Linux has.
-QFont arialFont(int points)
+// Only the installed families are named: for each one that is missing, Qt has fontconfig sort
+// every installed font by its likeness, once for Latin and once for Chinese text, before it goes
+// on to the next family of the list, and uses none of it. Where none is installed, the whole
+// list goes to fontconfig.
+QStringList installedTextFamilies()
 {
-    QFont font;
-    font.setFamilies({ u"Arial"_s, u"Liberation Sans"_s,
+    const QStringList preferred { u"Arial"_s, u"Liberation Sans"_s,
 #ifdef Q_OS_WIN
         u"Microsoft JhengHei"_s,
 #endif
-        u"Noto Sans CJK TC"_s });
+        u"Noto Sans CJK TC"_s };
+    const QStringList installed = QFontDatabase::families();
+    QStringList named;
+    for (const QString &family : preferred) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            named.append(family);
+    }
+    return named.isEmpty() ? preferred : named;
+}
+
+QFont arialFont(const QStringList &families, int points)
+{
+    QFont font;
+    font.setFamilies(families);
     font.setPointSize(points);
     return font;
 }
 
-QLabel *createLabel(QWidget *parent, const QString &text, int points)
+QLabel *createLabel(QWidget *parent, const QString &text, const QFont &font)
 {
     auto label = new QLabel(text, parent);
-    label->setFont(arialFont(points));
+    label->setFont(font);
     return label;
 }
 
@@ -72,11 +89,12 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     frameLayout->setContentsMargins(0, widget_padding, 0, widget_padding);
     frameLayout->setSpacing(2 * widget_padding);
 
-    label = createLabel(frame, u"輸入抽籤範圍（例如：1-100）:"_s, 28);
+    const QStringList families = installedTextFamilies();
+    label = createLabel(frame, u"輸入抽籤範圍（例如：1-100）:"_s, arialFont(families, 28));
     frameLayout->addWidget(label, 0, Qt::AlignHCenter);
 
     range_entry = new QLineEdit(frame);
-    range_entry->setFont(arialFont(24));
+    range_entry->setFont(arialFont(families, 24));
     auto lengthGuard = new EntryLengthGuard(range_entry, max_range_text_length);
     QObject::connect(
         lengthGuard, &EntryLengthGuard::refused, master, [this] { showInvalidRangeMessage(); });
@@ -91,11 +109,11 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     label->setBuddy(range_entry);
 
     draw_button = new QPushButton(u"開始抽籤"_s, frame);
-    draw_button->setFont(arialFont(24));
+    draw_button->setFont(arialFont(families, 24));
     QObject::connect(draw_button, &QPushButton::clicked, master, [this] { start_draw(); });
     frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
 
-    result_label = createLabel(frame, QString(), 36);
+    result_label = createLabel(frame, QString(), arialFont(families, 36));
     setResultColor("blue");
     // An empty label would be zero lines high; reserve one line, measured with the Chinese
     // fallback face that its texts use, so the block does not move when the first text arrives.

@@ -2,6 +2,7 @@
 #include "lottery_app.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(explainFailedStart);
     QApplication application(qtArgc, argv);
     qInstallMessageHandler(nullptr);
+    // Qt's raster engine strokes large shapes, such as the button's frame, on pool threads, which
+    // then wait 30 s for more work. This window paints little and seldom: let them end at once.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     installAccessibleRoles();
 
     QWidget window;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QLayout>
@@ -125,11 +126,14 @@ void TestLotteryApp::windowShowsItsWidgets()
     QCOMPARE(w.app.draw_button->text(), u"開始抽籤"_s);
     QCOMPARE(w.app.result_label->text(), QString());
 
+    // Where Arial is not installed, its metric-compatible twin comes first.
+    const QString arial =
+        QFontDatabase::families().contains(u"Arial"_s) ? u"Arial"_s : u"Liberation Sans"_s;
     const QList<int> points { 28, 24, 24, 36 };
     for (int i = 0; i < 4; ++i) {
         const QWidget *widget = w.block()[i];
         QCOMPARE(widget->parentWidget(), w.app.frame);
-        QCOMPARE(widget->font().families().value(0), u"Arial"_s);
+        QCOMPARE(widget->font().families().value(0), arial);
         QCOMPARE(widget->font().pointSize(), points[i]);
         QVERIFY(widget->isEnabled());
     }
