@@ -56,7 +56,10 @@ mkdir -p "$apt/state/lists/partial" "$apt/cache/archives/partial"
 mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' |
     awk -v release="$VERSION_CODENAME" '$2 == release {print $1; exit}')
 [ -n "$mirror" ] || { echo "build-qt: no Debian mirror for $VERSION_CODENAME in apt's sources" >&2; exit 1; }
-printf 'deb-src %s %s main\n' "$mirror" "$qt_suite" "$mirror" "$qt_suite-updates" >"$apt/sources.list"
+{
+    printf 'deb-src %s %s main\n' "$mirror" "$qt_suite" "$mirror" "$qt_suite-updates"
+    printf 'deb %s %s main\n' "$mirror" "$qt_suite"
+} >"$apt/sources.list"
 apt_options=(-o "Dir::State=$apt/state" -o "Dir::Cache=$apt/cache"
     -o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
     -o Debug::NoLocking=true)
@@ -94,6 +97,21 @@ if [ -z "$source_dir" ]; then
     mkdir -p "$work"
     (cd "$work" && apt-get -qq "${apt_options[@]}" source "qt6-base=$version" >&2)
     source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
+fi
+
+# Qt 6.8's UI Automation code, which speaks to Windows' screen readers, implements providers
+# that only MinGW-w64 11 and later declare; Debian 12 has MinGW-w64 10. There, that code alone
+# takes the four UI Automation headers of Debian 13's MinGW-w64, from its package.
+uia=$source_dir/src/plugins/platforms/windows/uiautomation
+if ! grep -q ISelectionProvider /usr/share/mingw-w64/include/uiautomationcore.h &&
+    [ ! -f "$uia/uiautomationcore.h" ]; then
+    (cd "$work" && apt-get -qq "${apt_options[@]}" download mingw-w64-common >&2)
+    dpkg-deb -x "$work"/mingw-w64-common_*.deb "$work/mingw-w64-common"
+    for header in uiautomation uiautomationcore uiautomationclient uiautomationcoreapi; do
+        sed -E 's/#include <(uiautomation[a-z]*\.h)>/#include "\1"/' \
+            "$work/mingw-w64-common/usr/share/mingw-w64/include/$header.h" >"$uia/$header.h"
+    done
+    sed -i 's/#include <uiautomation\.h>/#include "uiautomation.h"/' "$uia/qwindowsuiautomation.h"
 fi
 
 # Qt installs its tools without the libraries only with their programs; the CMake packages that
