@@ -87,7 +87,7 @@ build_windows() {
     run_tests "$windows_dir"
     version=$(sed -n 's/^project(lottery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
     mkdir -p dist
-    cp "$windows_dir/src/app/lottery.exe" "dist/lottery-$version-windows-x64.exe"
+    cp "$windows_dir/lottery.exe" "dist/lottery-$version-windows-x64.exe"
     cp "$windows_dir/windows/lottery-$version-windows-x64-setup.exe" dist/
     ls -l dist/lottery-"$version"-windows-x64*.exe
 }

@@ -149,6 +149,10 @@ void TestLotteryApp::windowShowsItsWidgets()
 
 void TestLotteryApp::textsDrawInArialAndTraditionalChinese()
 {
+#ifdef Q_OS_WIN
+    QSKIP("On Windows the offscreen platform knows only the fonts of one folder; the Windows "
+          "platform's own test checks the faces there.");
+#endif
     Window w;
     for (const QLabel *label : { w.app.label, w.app.result_label }) {
         QTextLayout layout(u"輸入抽籤範圍 1-100"_s, label->font());
