@@ -5,6 +5,7 @@ a typed range and the button flash red numbers and then a winner whose colour ch
 500 ms; a reversed range shows the message in blue; no text is drawn as boxes for want of a
 font; and closing the window ends the program with status 0."""
 
+import array
 import os
 import subprocess
 import sys
@@ -46,8 +47,8 @@ class WineProgramTest(RunningProgram):
     def text_colours(self):
         """How many pixels of the window have each rainbow colour exactly (the inside of every
         stroke has the text's own colour, whatever the edges' smoothing)."""
-        data = self.pixels()[0]
-        return {name: data.count(bytes((b, g, r, 0))) + data.count(bytes((b, g, r, 255)))
+        pixels = array.array("I", self.pixels()[0])
+        return {name: sum(pixels.count(unused << 24 | r << 16 | g << 8 | b) for unused in (0, 255))
                 for name, (r, g, b) in RAINBOW}
 
     def text_colour(self):
@@ -55,6 +56,11 @@ class WineProgramTest(RunningProgram):
         counts = self.text_colours()
         name = max(counts, key=counts.get)
         return name if counts[name] > 50 else None
+
+    def painted(self):
+        """Whether the window shows its texts: black pixels of the prompt and the button."""
+        pixels = array.array("I", self.pixels()[0])
+        return pixels.count(0) + pixels.count(255 << 24) > 500
 
     def wait_for(self, condition, timeout, what):
         deadline = time.monotonic() + timeout
@@ -77,7 +83,7 @@ class WineProgramTest(RunningProgram):
         self.assertEqual(self.process.wait(timeout=10), 0)
 
     def test_draw_flashes_red_numbers_then_the_winner_cycles_its_colours(self):
-        self.wait_for(lambda: self.text_colour() is None and self.pixels(), 10, "the first paint")
+        self.wait_for(self.painted, 10, "the first paint")
         self.activate_and_type("1-100")
         self.wait_for(lambda: self.text_colour() == "red", 10, "red numbers")
         # Record each change of colour from the first step of the cycle that is not red.
@@ -100,7 +106,7 @@ class WineProgramTest(RunningProgram):
         self.assertEqual(self.process.wait(timeout=10), 0)
 
     def test_reversed_range_shows_the_message_in_blue(self):
-        self.wait_for(self.pixels, 10, "the first paint")
+        self.wait_for(self.painted, 10, "the first paint")
         self.activate_and_type("100-1")
         self.wait_for(lambda: self.text_colour() == "blue", 10, "the message in blue")
         self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
@@ -138,7 +144,8 @@ class WineProgramTest(RunningProgram):
 
         def hollow_rectangle(left, top, right, bottom, count):
             w, h = right - left + 1, bottom - top + 1
-            if w < 6 or h < 10:
+            # A glyph's box is about as wide as it is tall; the entry's frame is not.
+            if w < 6 or h < 10 or w > 1.5 * h:
                 return False
             edge = sum(inked(x, top) + inked(x, bottom) for x in range(left, right + 1)) + \
                 sum(inked(left, y) + inked(right, y) for y in range(top, bottom + 1))
@@ -154,8 +161,7 @@ class WineProgramTest(RunningProgram):
         return boxes
 
     def test_no_text_is_drawn_as_boxes(self):
-        self.wait_for(self.pixels, 10, "the first paint")
-        time.sleep(0.5)  # the first paint under wine lands some time after the window maps
+        self.wait_for(self.painted, 10, "the first paint")
         self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=10), 0)
