@@ -11,7 +11,7 @@ grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "not PE32+"
 grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "not a Windows GUI program"
 
 # Windows' own DLLs, and the API sets that stand for them; no Qt, C++ runtime or threads DLL.
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|uxtheme|dwmapi|version|ws2_32|shlwapi|uuid|setupapi|authz|netapi32|userenv|wtsapi32|d2d1|d3d11|d3d12|d3d9|dxgi|dwrite|dcomp|msvcrt|ucrtbase|bcrypt|ntdll|mpr|rpcrt4|secur32|crypt32|comctl32|api-ms-win-[a-z0-9-]+)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|uxtheme|dwmapi|version|ws2_32|shlwapi|shcore|uuid|setupapi|authz|netapi32|userenv|wtsapi32|d2d1|d3d11|d3d12|d3d9|dxgi|dwrite|dcomp|msvcrt|ucrtbase|bcrypt|ntdll|mpr|rpcrt4|secur32|crypt32|comctl32|api-ms-win-[a-z0-9-]+)\.dll$'
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z')
 echo "imports:" $imports
 others=$(grep -Ev "$system_dlls" <<<"$imports" || true)
