@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Takes the README's pictures of the real program: a draw of 1-100 with its winner, on Linux
-and, under wine, on Windows. Each runs on an X server of its own with a window manager.
+and, under wine (with a window manager, as on Windows), on Windows.
 
     tools/screenshots.py build/src/app/lottery build-windows/src/app/lottery.exe
 
@@ -49,11 +49,12 @@ def half_size_rows(data, width, height):
     return rows
 
 
-def take(command, env, out):
+def take(command, env, out, window_manager=False):
     from Xlib import X, display
     screen = display.Display()
     root = screen.screen().root
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = subprocess.Popen(["openbox"] if window_manager else ["true"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
     program = subprocess.Popen(command, env=env)
     try:
         window = None
@@ -65,7 +66,8 @@ def take(command, env, out):
             time.sleep(0.1)
         if window is None:
             raise SystemExit("no window titled %s appeared" % TITLE)
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], check=True)
+        subprocess.run(["xdotool", "windowactivate" if window_manager else "windowfocus", "--sync",
+                        str(window)], check=True)
         time.sleep(0.5)
         subprocess.run(["xdotool", "type", "--delay", "30", RANGE], check=True)
         subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
@@ -103,7 +105,7 @@ def main():
     from wine_session import WineSession
     with WineSession() as wine:
         take(wine.command([windows_program]), wine.environment(),
-             os.path.join(docs, "screenshot-windows.png"))
+             os.path.join(docs, "screenshot-windows.png"), window_manager=True)
 
 
 if __name__ == "__main__":
