@@ -55,22 +55,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display that no X server has: the lock file shows one started with this /tmp, the abstract
-# socket one started with another (in a chroot or a container on the same machine).
-display=77
-while [ -e "/tmp/.X$display-lock" ] || grep -q "@/tmp/.X11-unix/X$display\$" /proc/net/unix; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -dpi 96 -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-# A desktop session has a bus, and Qt's accessibility bridge talks to it from the start.
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$work/bus" 2>/dev/null &
-bus=$!
-for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+. bench/private-desktop.sh
 
 # Inclusive instruction counts of every function in the first dump: "count<TAB>function".
 count_to_first_paint() {

@@ -44,22 +44,7 @@ trap cleanup EXIT
 
 cc -O2 -o "$work/startwatch" bench/startwatch.c -lX11 -lXext -lXdamage
 
-# A display that no X server has: the lock file shows one started with this /tmp, the abstract
-# socket one started with another (in a chroot or a container on the same machine).
-display=77
-while [ -e "/tmp/.X$display-lock" ] || grep -q "@/tmp/.X11-unix/X$display\$" /proc/net/unix; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -dpi 96 -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-# Without a session bus Qt starts one on its first run; a desktop always has one.
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$work/bus" 2>/dev/null &
-bus=$!
-for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+. bench/private-desktop.sh
 
 now_ms() { echo $((10#${EPOCHREALTIME/./} / 1000)); }
 monotonic_ms() { /usr/bin/python3 -c 'import time; print(round(time.monotonic() * 1000, 3))'; }
