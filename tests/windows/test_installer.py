@@ -107,6 +107,17 @@ class Installation(unittest.TestCase):
         self.assertTrue(self.wine.wait_for_all(60, besides), "the uninstaller did not end")
         return time.monotonic() - started
 
+    def uninstall_and_wait(self, folder):
+        """Runs a copy of the uninstaller silently for the install in `folder`, as the
+        uninstaller runs its own copy, and returns the uninstall's own exit code."""
+        copy = os.path.join(self.wine.folder, "uninstall-copy.exe")
+        with open(self.unix(folder + r"\uninstall.exe"), "rb") as uninstaller, \
+                open(copy, "wb") as copied:
+            copied.write(uninstaller.read())
+        result = self.wine.run([copy, "/S", "_?=" + folder], timeout=60)
+        os.remove(copy)
+        return result.returncode
+
     def registry_key(self, key):
         """The values of a registry key (strings and numbers), or None if it does not exist."""
         export = os.path.join(self.wine.folder, "export.reg")
@@ -208,7 +219,9 @@ class InstallAndUninstall(Installation):
         own = self.default_folder + r"\settings backup.ini"
         with open(self.unix(own), "w") as own_file:
             own_file.write("the user's\n")
-        self.uninstall(self.default_folder)
+        # The uninstall's own exit code: a folder it can't remove is no failure.
+        self.assertEqual(self.uninstall_and_wait(self.default_folder), 0,
+                         "the silent uninstall failed")
         self.assertTrue(os.path.isfile(self.unix(own)), "the uninstall removed %s" % own)
         self.assertEqual(os.listdir(self.unix(self.default_folder)), ["settings backup.ini"],
                          "the uninstall left files of its own")

@@ -86,22 +86,24 @@ class WineProgramTest(RunningProgram):
         self.wait_for(self.painted, 10, "the first paint")
         self.activate_and_type("1-100")
         self.wait_for(lambda: self.text_colour() == "red", 10, "red numbers")
-        # Record each change of colour from the first step of the cycle that is not red.
+        # Record each change of colour, from the first step of the cycle that is not red to violet.
+        names = [name for name, _ in RAINBOW]
         changes = []
         deadline = time.monotonic() + 15
-        while len(changes) < 5 and time.monotonic() < deadline:
+        while len(changes) < len(names) - 1 and time.monotonic() < deadline:
             colour = self.text_colour()
             if colour and colour != "red" and (not changes or changes[-1][1] != colour):
                 changes.append((time.monotonic(), colour))
             time.sleep(0.01)
-        names = [name for name, _ in RAINBOW]
-        self.assertEqual([colour for _, colour in changes], names[1:6],
+        self.assertEqual([colour for _, colour in changes], names[1:],
                          "the winner's colours are not the rainbow's, in order")
         intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
         print("colour steps, ms: %s" % ", ".join("%.0f" % (i * 1000) for i in intervals),
               file=sys.stderr)
-        for interval in intervals:
-            self.assertAlmostEqual(interval, 0.5, delta=0.15, msg="a colour step is not 500 ms")
+        # A screenshot that comes late on a busy machine makes one step look longer and the next
+        # one shorter by as much; the mean over the cycle is what a late screenshot hardly moves.
+        mean = (changes[-1][0] - changes[0][0]) / len(intervals)
+        self.assertAlmostEqual(mean, 0.5, delta=0.08, msg="the colour steps are not 500 ms")
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=10), 0)
 
