@@ -103,15 +103,20 @@ class Window:
         for args in (["windowfocus", "--sync", str(self.window.id)],
                      ["type", "--delay", "20", WINNER_RANGE], ["key", "Tab", "space"]):
             subprocess.run(["xdotool", *args], check=True)
+        # Every flashed number is the same red number, then the longer winner is red for half a
+        # second and turns orange. Reading on until the red is gone, rather than for a fixed time,
+        # finds the winner on a busy machine too, where the steps come late.
         best, best_red = None, 0
-        end = time.monotonic() + 4.5  # twenty steps of 100 ms, then the winner for 500 ms
-        while time.monotonic() < end:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
             shot = self.pixels()
             red = red_pixels(shot[0])
             if red > best_red:
                 best, best_red = shot, red
+            elif best_red and red < best_red // 10:
+                return best
             time.sleep(0.03)
-        return best
+        raise SystemExit("the winner did not turn from red to its next colour within 30 s")
 
 
 def main():

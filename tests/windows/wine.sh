@@ -12,6 +12,8 @@
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX names the prefix to use}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+# Debian 13's wine 10 aborts whenever TMPDIR is set; its wineserver keeps its socket in /tmp.
+unset TMPDIR
 
 case ${1:?a program, start or stop} in
 start)
@@ -21,6 +23,12 @@ start)
     ;;
 stop)
     wineserver --kill
+    wineserver --wait
+    # Debian's wine 10 makes a folder of its own in /tmp for the socket, named in the prefix.
+    folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+    if [[ $folder =~ ^wine-[A-Za-z0-9]{6}$ ]]; then
+        rm -rf "/tmp/$folder"
+    fi
     ;;
 alone)
     shift

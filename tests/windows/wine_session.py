@@ -11,6 +11,7 @@ helper processes keep the test's output open and CTest waits for them after the 
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -19,6 +20,32 @@ import time
 # Wine hides Unix variables with these prefixes from Windows programs; a variable named
 # WINE<name> reaches the program as <name>.
 HIDDEN_PREFIXES = ("QT_",)
+
+
+def wineserver_aborts_with_tmpdir(env, folder):
+    """Whether this wine's wineserver aborts when TMPDIR is set, as Debian 13's wine 10 does (it
+    frees memory it did not allocate). Asked of a throw-away prefix: the answer leaves a file in
+    the prefix that names a folder under TMPDIR."""
+    probe = tempfile.mkdtemp(prefix="probe-", dir=folder)
+    try:
+        result = subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=probe),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=30)
+    finally:
+        shutil.rmtree(probe, ignore_errors=True)
+    return result.returncode < 0
+
+
+def remove_socket_folder(prefix):
+    """Removes the folder that Debian's wine 10 makes in /tmp for the wineserver's socket, and
+    names in the prefix's file "wineserver", once the server has ended."""
+    try:
+        with open(os.path.join(prefix, "wineserver"), encoding="ascii") as name_file:
+            name = name_file.read().strip()
+    except (OSError, UnicodeDecodeError):
+        return
+    if re.fullmatch(r"wine-[A-Za-z0-9]{6}", name):
+        shutil.rmtree(os.path.join("/tmp", name), ignore_errors=True)
 
 
 class WineSession:
@@ -39,7 +66,8 @@ class WineSession:
         os.mkdir(home)
         # The wineserver works in the prefix folder; wine fills it on the first run.
         os.mkdir(self.prefix)
-        # Where the wineserver puts its socket, which would otherwise stay behind in /tmp.
+        # Where the wineserver puts its socket, which would otherwise stay behind in /tmp (and
+        # does, unless removed at the end, where TMPDIR cannot be set).
         unix_temp = os.path.join(self.folder, "tmp")
         os.mkdir(unix_temp)
         self.env = dict(os.environ)
@@ -58,6 +86,8 @@ class WineSession:
             # No prompts to download Mono or Gecko, no menu entries written for the desktop.
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         })
+        if wineserver_aborts_with_tmpdir(self.env, self.folder):
+            del self.env["TMPDIR"]
         # Should this process be killed, as by a test's timeout, the watchdog sees the pipe close
         # and ends the wineserver, which would otherwise run on for good, and the folder.
         # It is given the prefix only where it needs it, so as not to count among its programs.
@@ -95,6 +125,8 @@ class WineSession:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         except subprocess.TimeoutExpired:
             pass
+        if "TMPDIR" not in self.env:
+            remove_socket_folder(self.prefix)
         shutil.rmtree(self.folder, ignore_errors=True)
         os.close(self.lifeline)
         try:
