@@ -24,7 +24,7 @@ start)
 stop)
     wineserver --kill
     wineserver --wait
-    # Debian's wine 10 makes a folder of its own in /tmp for the socket, named in the prefix.
+    # Debian's wine makes a folder of its own in /tmp for the socket, named in the prefix.
     folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
     if [[ $folder =~ ^wine-[A-Za-z0-9]{6}$ ]]; then
         rm -rf "/tmp/$folder"

@@ -37,7 +37,7 @@ def wineserver_aborts_with_tmpdir(env, folder):
 
 
 def remove_socket_folder(prefix):
-    """Removes the folder that Debian's wine 10 makes in /tmp for the wineserver's socket, and
+    """Removes the folder that Debian's wine makes in /tmp for the wineserver's socket, and
     names in the prefix's file "wineserver", once the server has ended."""
     try:
         with open(os.path.join(prefix, "wineserver"), encoding="ascii") as name_file:
