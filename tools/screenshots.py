@@ -53,8 +53,8 @@ def take(command, env, out, window_manager=False):
     from Xlib import X, display
     screen = display.Display()
     root = screen.screen().root
-    wm = subprocess.Popen(["openbox"] if window_manager else ["true"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+    wm = (subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+          if window_manager else None)
     program = subprocess.Popen(command, env=env)
     try:
         window = None
@@ -83,8 +83,9 @@ def take(command, env, out, window_manager=False):
     finally:
         program.kill()
         program.wait()
-        wm.kill()
-        wm.wait()
+        if wm:
+            wm.kill()
+            wm.wait()
         screen.close()
 
 
