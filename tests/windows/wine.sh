@@ -2,7 +2,8 @@
 # Runs the build's Windows programs under wine, in the prefix that WINEPREFIX names, quietly and
 # without the installers wine offers for .NET and HTML, or the menu entries it would write.
 #   wine.sh start              makes the prefix if need be, and starts a wineserver that stays
-#   wine.sh stop               ends that wineserver and every program left in the prefix
+#   wine.sh stop               ends that wineserver and every program left in the prefix, and
+#                              removes the folder of its socket
 #   wine.sh PROGRAM [ARG...]   runs PROGRAM
 #   wine.sh alone PROGRAM [ARG...]
 #                              runs PROGRAM with a wineserver of its own, which ends with it
@@ -12,7 +13,8 @@
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX names the prefix to use}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-# Debian 13's wine 10 aborts whenever TMPDIR is set; its wineserver keeps its socket in /tmp.
+# Debian 13's wine 10 aborts whenever TMPDIR is set; the wineserver keeps its socket in a
+# folder of /tmp of its own then, which the prefix names and stop removes.
 unset TMPDIR
 
 case ${1:?a program, start or stop} in
@@ -22,9 +24,9 @@ start)
     wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;
 stop)
-    wineserver --kill
+    # Fails where no wineserver runs, which changes nothing here.
+    wineserver --kill || true
     wineserver --wait
-    # Debian's wine makes a folder of its own in /tmp for the socket, named in the prefix.
     folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
     if [[ $folder =~ ^wine-[A-Za-z0-9]{6}$ ]]; then
         rm -rf "/tmp/$folder"

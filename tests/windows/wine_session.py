@@ -11,7 +11,6 @@ helper processes keep the test's output open and CTest waits for them after the 
 """
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -20,32 +19,8 @@ import time
 # Wine hides Unix variables with these prefixes from Windows programs; a variable named
 # WINE<name> reaches the program as <name>.
 HIDDEN_PREFIXES = ("QT_",)
-
-
-def wineserver_aborts_with_tmpdir(env, folder):
-    """Whether this wine's wineserver aborts when TMPDIR is set, as Debian 13's wine 10 does (it
-    frees memory it did not allocate). Asked of a throw-away prefix: the answer leaves a file in
-    the prefix that names a folder under TMPDIR."""
-    probe = tempfile.mkdtemp(prefix="probe-", dir=folder)
-    try:
-        result = subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=probe),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, timeout=30)
-    finally:
-        shutil.rmtree(probe, ignore_errors=True)
-    return result.returncode < 0
-
-
-def remove_socket_folder(prefix):
-    """Removes the folder that Debian's wine makes in /tmp for the wineserver's socket, and
-    names in the prefix's file "wineserver", once the server has ended."""
-    try:
-        with open(os.path.join(prefix, "wineserver"), encoding="ascii") as name_file:
-            name = name_file.read().strip()
-    except (OSError, UnicodeDecodeError):
-        return
-    if re.fullmatch(r"wine-[A-Za-z0-9]{6}", name):
-        shutil.rmtree(os.path.join("/tmp", name), ignore_errors=True)
+# Ends a prefix's wineserver and removes the folder that it keeps its socket in.
+WINE_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine.sh")
 
 
 class WineSession:
@@ -66,11 +41,9 @@ class WineSession:
         os.mkdir(home)
         # The wineserver works in the prefix folder; wine fills it on the first run.
         os.mkdir(self.prefix)
-        # Where the wineserver puts its socket, which would otherwise stay behind in /tmp (and
-        # does, unless removed at the end, where TMPDIR cannot be set).
-        unix_temp = os.path.join(self.folder, "tmp")
-        os.mkdir(unix_temp)
         self.env = dict(os.environ)
+        # Debian 13's wine 10 aborts whenever TMPDIR is set.
+        self.env.pop("TMPDIR", None)
         # Wine links the prefix's Desktop and Documents to those in $HOME: a private home keeps
         # shortcuts that a test makes off the real desktop.
         if "XAUTHORITY" not in self.env and "HOME" in self.env:
@@ -80,21 +53,18 @@ class WineSession:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "TMPDIR": unix_temp,
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
             # No prompts to download Mono or Gecko, no menu entries written for the desktop.
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         })
-        if wineserver_aborts_with_tmpdir(self.env, self.folder):
-            del self.env["TMPDIR"]
         # Should this process be killed, as by a test's timeout, the watchdog sees the pipe close
         # and ends the wineserver, which would otherwise run on for good, and the folder.
         # It is given the prefix only where it needs it, so as not to count among its programs.
         lifeline, self.lifeline = os.pipe()
         self.watchdog = subprocess.Popen(
-            ["sh", "-c", 'cat >/dev/null; WINEPREFIX="$1" wineserver -k; rm -rf "$0"',
-             self.folder, self.prefix],
+            ["sh", "-c", 'cat >/dev/null; WINEPREFIX="$1" "$2" stop; rm -rf "$0"',
+             self.folder, self.prefix, WINE_SH],
             stdin=lifeline, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env={name: value for name, value in self.env.items() if name != "WINEPREFIX"},
             start_new_session=True)
@@ -118,15 +88,11 @@ class WineSession:
         """Ends every process of the prefix and removes the session's folder."""
         if self.folder is None:
             return
-        subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         try:
-            subprocess.run(["wineserver", "-w"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            subprocess.run([WINE_SH, "stop"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         except subprocess.TimeoutExpired:
             pass
-        if "TMPDIR" not in self.env:
-            remove_socket_folder(self.prefix)
         shutil.rmtree(self.folder, ignore_errors=True)
         os.close(self.lifeline)
         try:
