@@ -219,8 +219,13 @@ class DesktopSession:
         wait_until("Orca to say it is on", lambda: self.said_since(0, "Screen reader on."), 90)
 
     def stop_screen_reader(self):
-        """Orca writes the end of its debug log as it quits."""
-        stop(self.orca)
+        """Asks Orca to quit and returns its exit code.
+
+        Orca writes its debug log in blocks, so the log is whole only after a clean quit. Asked
+        once the program's window has closed, Orca 43 fails to shut down and kills itself, losing
+        the log's tail: quit it while the program still runs."""
+        stop(self.orca, grace=30)
+        return self.orca.returncode
 
     def spoken(self):
         """Every utterance so far as (language, voice, text)."""
@@ -316,9 +321,9 @@ class ScreenReaderTest(unittest.TestCase):
                 self.wait_to_hear(MESSAGE, start)
                 time.sleep(LISTENING_SECONDS)
 
+        self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
         self.press("alt+F4")
         self.assertEqual(program.wait(timeout=60), 0)
-        self.session.stop_screen_reader()
         self.check_orca_log(self.session.orca_log_lines())
 
     def check_orca_log(self, log):
