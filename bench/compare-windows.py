@@ -46,9 +46,18 @@ def write_png(path, data, width, height):
                   + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
 
 
-def red_pixels(data):
+def count_pixels(data, green_low, green_high):
+    """Counts the pixels of strong red with green in [green_low, green_high] and little blue."""
     return sum(1 for i in range(0, len(data), 4)
-               if data[i + 2] > 200 and data[i + 1] < 60 and data[i] < 60)
+               if data[i + 2] > 200 and green_low <= data[i + 1] <= green_high and data[i] < 60)
+
+
+def red_pixels(data):
+    return count_pixels(data, 0, 59)
+
+
+def orange_pixels(data):
+    return count_pixels(data, 130, 200)
 
 
 class Window:
@@ -104,8 +113,9 @@ class Window:
                      ["type", "--delay", "20", WINNER_RANGE], ["key", "Tab", "space"]):
             subprocess.run(["xdotool", *args], check=True)
         # Every flashed number is the same red number, then the longer winner is red for half a
-        # second and turns orange. Reading on until the red is gone, rather than for a fixed time,
-        # finds the winner on a busy machine too, where the steps come late.
+        # second and turns orange, a colour nothing else draws. Reading on until orange shows,
+        # rather than for a fixed time, finds the winner on a busy machine too, where the steps
+        # come late.
         best, best_red = None, 0
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
@@ -113,10 +123,10 @@ class Window:
             red = red_pixels(shot[0])
             if red > best_red:
                 best, best_red = shot, red
-            elif best_red and red < best_red // 10:
+            elif best_red and orange_pixels(shot[0]) > best_red // 2:
                 return best
             time.sleep(0.03)
-        raise SystemExit("the winner did not turn from red to its next colour within 30 s")
+        raise SystemExit("the winner did not turn from red to orange within 30 s")
 
 
 def main():
