@@ -1,8 +1,12 @@
 #include "lottery_app.h"
 
 #include "announcer.h"
+#include "block_scale.h"
+#include "block_scaler.h"
 #include "entry_length_guard.h"
+#include "full_screen_keys.h"
 #include "range_check.h"
+#include "window_fitter.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -22,6 +26,11 @@ using namespace std::chrono_literals;
 constexpr int animation_steps = 20;
 constexpr auto animation_step = 100ms;
 constexpr auto color_step = 500ms;
+// Sizes of the block at scale 1, in points and logical pixels.
+constexpr int prompt_points = 28;
+constexpr int entry_points = 24;
+constexpr int button_points = 24;
+constexpr int result_points = 36;
 constexpr int widget_padding = 20;
 constexpr int entry_width_chars = 20;
 // Far more than any range needs: two 20-digit bounds with an underscore between every two digits
@@ -53,19 +62,18 @@ QStringList installedTextFamilies()
     return named.isEmpty() ? preferred : named;
 }
 
-QFont arialFont(const QStringList &families, int points)
+QFont arialFont(const QStringList &families)
 {
     QFont font;
     font.setFamilies(families);
-    font.setPointSize(points);
     return font;
 }
 
-QLabel *createLabel(QWidget *parent, const QString &text, const QFont &font)
+void setFontPoints(QWidget *widget, qreal points)
 {
-    auto label = new QLabel(text, parent);
-    label->setFont(font);
-    return label;
+    QFont font = widget->font();
+    font.setPointSizeF(points);
+    widget->setFont(font);
 }
 
 } // namespace
@@ -76,50 +84,42 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     , m_stepTimer(std::move(stepTimer))
 {
     master->setWindowTitle(u"抽籤"_s);
-    master->resize(1080, 720);
+    master->setMinimumSize(minimumClientSize);
+    new WindowFitter(master);
+    new FullScreenKeys(master);
 
     frame = new QWidget(master);
     auto windowLayout = new QGridLayout(master);
     windowLayout->setContentsMargins(0, 0, 0, 0);
-    // The window can be made as small as the user likes; the block stays centred in it.
+    // The block scales with the window and stays centred in it; the window's minimum size, not
+    // the block's, limits how small it gets.
     windowLayout->setSizeConstraint(QLayout::SetNoConstraint);
     windowLayout->addWidget(frame, 0, 0, Qt::AlignCenter);
 
-    auto frameLayout = new QVBoxLayout(frame);
-    frameLayout->setContentsMargins(0, widget_padding, 0, widget_padding);
-    frameLayout->setSpacing(2 * widget_padding);
-
-    const QStringList families = installedTextFamilies();
-    label = createLabel(frame, u"輸入抽籤範圍（例如：1-100）:"_s, arialFont(families, 28));
-    frameLayout->addWidget(label, 0, Qt::AlignHCenter);
+    m_frameLayout = new QVBoxLayout(frame);
+    const QFont font = arialFont(installedTextFamilies());
+    label = new QLabel(u"輸入抽籤範圍（例如：1-100）:"_s, frame);
+    label->setFont(font);
+    m_frameLayout->addWidget(label, 0, Qt::AlignHCenter);
 
     range_entry = new QLineEdit(frame);
-    range_entry->setFont(arialFont(families, 24));
+    range_entry->setFont(font);
     auto lengthGuard = new EntryLengthGuard(range_entry, max_range_text_length);
     QObject::connect(
         lengthGuard, &EntryLengthGuard::refused, master, [this] { showInvalidRangeMessage(); });
-    // QLineEdit's own hint is 17 'x' wide plus its frame and margins; keep the frame and margins
-    // and make the text area 20 average characters of the entry's font.
-    const QFontMetrics entryMetrics = range_entry->fontMetrics();
-    const int entryChrome =
-        range_entry->sizeHint().width() - 17 * entryMetrics.horizontalAdvance(u'x');
-    range_entry->setFixedWidth(entry_width_chars * entryMetrics.averageCharWidth() + entryChrome);
-    frameLayout->addWidget(range_entry, 0, Qt::AlignHCenter);
+    m_frameLayout->addWidget(range_entry, 0, Qt::AlignHCenter);
     // Screen readers name the entry after the prompt.
     label->setBuddy(range_entry);
 
     draw_button = new QPushButton(u"開始抽籤"_s, frame);
-    draw_button->setFont(arialFont(families, 24));
+    draw_button->setFont(font);
     QObject::connect(draw_button, &QPushButton::clicked, master, [this] { start_draw(); });
-    frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
+    m_frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
 
-    result_label = createLabel(frame, QString(), arialFont(families, 36));
+    result_label = new QLabel(frame);
+    result_label->setFont(font);
     setResultColor("blue");
-    // An empty label would be zero lines high; reserve one line, measured with the Chinese
-    // fallback face that its texts use, so the block does not move when the first text arrives.
-    result_label->setMinimumHeight(
-        result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height());
-    frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
+    m_frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
     m_announcer = new Announcer(result_label);
 
     m_colorStep = new QTimer(master);
@@ -127,6 +127,36 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     m_colorStep->setTimerType(Qt::PreciseTimer);
     m_colorStep->setInterval(color_step);
     QObject::connect(m_colorStep, &QTimer::timeout, master, [this] { cycle_rainbow_colors(); });
+
+    new BlockScaler(master, result_points, [this](qreal scale) { scaleBlock(scale); });
+}
+
+void LotteryApp::scaleBlock(qreal scale)
+{
+    setFontPoints(label, prompt_points * scale);
+    setFontPoints(range_entry, entry_points * scale);
+    setFontPoints(draw_button, button_points * scale);
+    setFontPoints(result_label, result_points * scale);
+
+    const int padding = qRound(widget_padding * scale);
+    m_frameLayout->setContentsMargins(0, padding, 0, padding);
+    m_frameLayout->setSpacing(2 * padding);
+
+    // QLineEdit's own hint is 17 'x' wide plus its frame and margins; keep the frame and margins
+    // and make the text area 20 average characters of the entry's font.
+    const QFontMetrics entryMetrics = range_entry->fontMetrics();
+    const int entryChrome =
+        range_entry->sizeHint().width() - 17 * entryMetrics.horizontalAdvance(u'x');
+    range_entry->setFixedWidth(entry_width_chars * entryMetrics.averageCharWidth() + entryChrome);
+
+    // An empty label would be zero lines high; reserve one line, measured with the Chinese
+    // fallback face that its texts use, so the block does not move when the first text arrives.
+    result_label->setMinimumHeight(
+        result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height());
+
+    // Lay the block out at once, so that the frame painted next shows it whole at its new size.
+    if (QLayout *windowLayout = master->layout())
+        windowLayout->activate();
 }
 
 void LotteryApp::start_draw()

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QString;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
 
 // The draw window: a prompt, the range entry, the draw button and the result label, stacked and
@@ -57,10 +58,14 @@ private:
     // only shown.
     void showAnnounced(const QString &text);
     void setResultColor(const char *colorName);
+    // Sizes the block's fonts, spaces, entry and reserved result line for `scale` (1 for the
+    // designed window of 1080x720), and lays the block out.
+    void scaleBlock(qreal scale);
 
     RandomWords m_random;
     StepTimer m_stepTimer;
     // The one pending step of the colour cycle; a new draw stops it and its winner restarts it.
     QTimer *m_colorStep;
+    QVBoxLayout *m_frameLayout;
     Announcer *m_announcer;
 };
