@@ -154,7 +154,10 @@ void LotteryApp::scaleBlock(qreal scale)
     result_label->setMinimumHeight(
         result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height());
 
-    // Lay the block out at once, so that the frame painted next shows it whole at its new size.
+    // Lay the block out now, from the inside out, so that the frame painted next shows it whole
+    // at its new size: the block's layout learns its widgets' new sizes and tells the window's
+    // layout, which then gives the block its new place.
+    m_frameLayout->activate();
     if (QLayout *windowLayout = master->layout())
         windowLayout->activate();
 }

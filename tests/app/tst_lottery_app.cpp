@@ -1,3 +1,4 @@
+#include "block_scale.h"
 #include "draw_window_fixture.h"
 
 #include <QAccessible>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void textsDrawInArialAndTraditionalChinese();
     void blockIsStackedAndCentred_data();
     void blockIsStackedAndCentred();
+    void windowGetsNoSmallerThanTheSmallestBlock();
     void emptyResultKeepsOneLine();
 
     void drawFlashesTwentyRedNumbersThenTheWinner();
@@ -174,12 +176,19 @@ void TestLotteryApp::blockIsStackedAndCentred_data()
     QTest::addColumn<QSize>("windowSize");
     QTest::addColumn<QString>("resultText");
 
-    QTest::newRow("at start") << QSize(1080, 720) << QString();
-    QTest::newRow("larger window") << QSize(1600, 1100) << QString();
-    QTest::newRow("smaller window") << QSize(700, 560) << QString();
-    QTest::newRow("long result text") << QSize(1080, 720) << widestWinner;
+    // From the smallest window to a 4K screen, and the shapes where one side limits the block.
+    const QList<QSize> sizes { QSize(540, 360), QSize(810, 540), QSize(1080, 720), QSize(1366, 768),
+        QSize(1920, 1080), QSize(3840, 2160), QSize(3000, 720), QSize(1080, 3000),
+        QSize(700, 560) };
+    for (const QSize &size : sizes) {
+        const QByteArray name =
+            QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+        QTest::newRow(name + ", empty result") << size << QString();
+        QTest::newRow(name + ", widest winner") << size << widestWinner;
+    }
 }
 
+// The block keeps its design at every size: stacked, centred, scaled as a whole, and never cut.
 void TestLotteryApp::blockIsStackedAndCentred()
 {
     QFETCH(QSize, windowSize);
@@ -188,30 +197,52 @@ void TestLotteryApp::blockIsStackedAndCentred()
     Window w;
     w.master.resize(windowSize);
     w.app.result_label->setText(resultText);
-    QTRY_COMPARE(w.app.frame->size(), w.app.frame->sizeHint());
     QTRY_COMPARE(w.master.size(), windowSize);
+    QTRY_COMPARE(w.app.frame->size(), w.app.frame->sizeHint());
 
+    const qreal scale = blockScale(windowSize, 48);
+    const QList<int> points { 28, 24, 24, 36 };
+    const int padding = qRound(20 * scale);
     const QRect frame = w.app.frame->geometry();
+    QVERIFY2(w.master.rect().contains(frame), "the block is cut");
     QVERIFY(qAbs(frame.center().x() - w.master.rect().center().x()) <= 1);
     QVERIFY(qAbs(frame.center().y() - w.master.rect().center().y()) <= 1);
 
     int widest = 0;
     int contentHeight = 0;
-    int expectedTop = 20;
-    for (const QWidget *widget : w.block()) {
+    int expectedTop = padding;
+    for (int i = 0; i < 4; ++i) {
+        const QWidget *widget = w.block()[i];
+        QCOMPARE(widget->font().pointSizeF(), points[i] * scale);
         const QRect r = geometryIn(widget, w.app.frame);
         QCOMPARE(r.top(), expectedTop);
         QVERIFY2(qAbs(r.left() - (frame.width() - r.right() - 1)) <= 1,
             widget->metaObject()->className());
-        QCOMPARE(r.size(), widget->sizeHint().expandedTo(widget->minimumSize()));
-        expectedTop = r.bottom() + 1 + 40;
+        // At its natural size, as a layout reckons it from the widget's hints and limits.
+        QCOMPARE(r.size(), QWidgetItem(const_cast<QWidget *>(widget)).sizeHint());
+        expectedTop = r.bottom() + 1 + 2 * padding;
         widest = qMax(widest, r.width());
         contentHeight += r.height();
     }
     QCOMPARE(frame.width(), widest);
-    QCOMPARE(frame.height(), contentHeight + 160);
-    if (!resultText.isEmpty())
-        QCOMPARE(w.app.result_label->width(), widest);
+    QCOMPARE(frame.height(), contentHeight + 8 * padding);
+
+    // The whole text is laid out, however wide.
+    const QLabel *result = w.app.result_label;
+    QVERIFY(result->width() >= result->fontMetrics().horizontalAdvance(resultText));
+    // The entry stays 20 average characters of its own font wide.
+    const int averageChar = w.app.range_entry->fontMetrics().averageCharWidth();
+    QVERIFY(w.app.range_entry->width() >= 20 * averageChar);
+    QVERIFY(w.app.range_entry->width() < 21 * averageChar);
+}
+
+void TestLotteryApp::windowGetsNoSmallerThanTheSmallestBlock()
+{
+    Window w;
+    QCOMPARE(w.master.minimumSize(), QSize(540, 360));
+    w.master.resize(300, 200);
+    QCOMPARE(w.master.size(), QSize(540, 360));
+    QCOMPARE(w.app.result_label->font().pointSizeF(), 18.0);
 }
 
 void TestLotteryApp::emptyResultKeepsOneLine()

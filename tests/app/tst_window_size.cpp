@@ -77,8 +77,7 @@ void TestWindowSize::windowFitsTheFreeArea_data()
     QTest::newRow("laptop at 125%")
         << QRect(0, 0, 1092, 614) << titleBar << QSize(886, 591) << QPoint(103, 22);
     QTest::newRow("1280x720 with a panel above")
-        << QRect(0, 30, 1280, 690) << QMargins(4, 28, 4, 4) << QSize(987, 658)
-        << QPoint(146, 58);
+        << QRect(0, 30, 1280, 690) << QMargins(4, 28, 4, 4) << QSize(987, 658) << QPoint(146, 58);
     QTest::newRow("1024x600 netbook")
         << QRect(0, 0, 1024, 600) << titleBar << QSize(865, 577) << QPoint(79, 22);
     QTest::newRow("second screen to the right")
@@ -86,8 +85,8 @@ void TestWindowSize::windowFitsTheFreeArea_data()
     QTest::newRow("no frame known yet")
         << QRect(0, 0, 1092, 614) << QMargins() << QSize(921, 614) << QPoint(85, 0);
     // Smaller than the smallest window: the top with its title bar stays on the screen.
-    QTest::newRow("tiny screen")
-        << QRect(0, 0, 600, 380) << QMargins(0, 30, 0, 0) << QSize(540, 360) << QPoint(30, 30);
+    QTest::newRow("tiny screen") << QRect(0, 0, 600, 380) << QMargins(0, 30, 0, 0)
+                                 << QSize(540, 360) << QPoint(30, 30);
 }
 
 void TestWindowSize::windowFitsTheFreeArea()
