@@ -1,5 +1,6 @@
 #include "draw_window_fixture.h"
 
+#include <QApplication>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void manyDrawsKeepOneCycleAndRedNumbers();
     void messageAfterDrawKeepsCycling();
     void rejectedTextDuringDrawStartsNoCycle();
+    void drawAndColoursGoOnThroughFullScreen();
 };
 
 void TestColorCycle::firstWinnerGoesThroughTheRainbow()
@@ -157,6 +159,47 @@ void TestColorCycle::rejectedTextDuringDrawStartsNoCycle()
     for (qsizetype i = winnerColor; i < recorder.colorsSet.size(); ++i)
         QCOMPARE(recorder.colorsSet[i].color, rainbowColor(int(i - winnerColor)));
     verifyColorStepsApart(recorder.colorsSet, winnerColor);
+}
+
+// Putting the window full screen and back, with F11, in the middle of a draw and of the colours
+// that follow: the steps keep their timing and order, the entry its text and the keyboard focus.
+void TestColorCycle::drawAndColoursGoOnThroughFullScreen()
+{
+    Window w;
+    w.master.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.master));
+    ResultRecorder recorder(w.app.result_label);
+    QTest::keyClicks(w.app.range_entry, u"1-1000000"_s);
+    w.app.draw_button->click();
+    QTRY_VERIFY(recorder.numbers().size() >= 5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTRY_VERIFY(w.master.isFullScreen());
+    QTRY_VERIFY(recorder.numbers().size() >= 12);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTRY_VERIFY(!w.master.isFullScreen());
+    QVERIFY(w.waitForWinner());
+
+    QCOMPARE(w.armedSteps.size(), 20);
+    for (const ArmedStep &step : w.armedSteps) {
+        QCOMPARE(step.delay, std::chrono::milliseconds(100));
+        QVERIFY(step.ranNs - step.armedNs >= 99'000'000);
+    }
+    QCOMPARE(recorder.numbers().size(), 20);
+
+    const qsizetype winnerColor = recorder.colorsSet.size() - 1;
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.colorsSet.size() >= winnerColor + 2, 20000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTRY_VERIFY(w.master.isFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.colorsSet.size() >= winnerColor + 4, 20000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.master.isFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.colorsSet.size() >= winnerColor + 6, 20000);
+    for (qsizetype i = winnerColor; i < recorder.colorsSet.size(); ++i)
+        QCOMPARE(recorder.colorsSet[i].color, rainbowColor(int(i - winnerColor)));
+    verifyColorStepsApart(recorder.colorsSet, winnerColor);
+
+    QCOMPARE(w.app.range_entry->text(), u"1-1000000"_s);
+    QCOMPARE(QApplication::focusWidget(), w.app.range_entry);
 }
 
 QTEST_MAIN(TestColorCycle)

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRawFont>
+#include <QScreen>
 #include <QTextLayout>
 
 namespace {
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void blockIsStackedAndCentred_data();
     void blockIsStackedAndCentred();
     void windowGetsNoSmallerThanTheSmallestBlock();
+    void f11AndEscapeSwitchFullScreen();
     void emptyResultKeepsOneLine();
 
     void drawFlashesTwentyRedNumbersThenTheWinner();
@@ -243,6 +245,43 @@ void TestLotteryApp::windowGetsNoSmallerThanTheSmallestBlock()
     w.master.resize(300, 200);
     QCOMPARE(w.master.size(), QSize(540, 360));
     QCOMPARE(w.app.result_label->font().pointSizeF(), 18.0);
+}
+
+// F11 fills the screen with the window and its block grows with it; F11 or Escape returns the
+// window to its size. Escape is left to the widgets while the window is not full screen.
+void TestLotteryApp::f11AndEscapeSwitchFullScreen()
+{
+    Window w;
+    w.master.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.master));
+    QTest::keyClicks(w.app.range_entry, u"1-100"_s);
+    const QRect screen = w.master.screen()->geometry();
+
+    for (const auto leave : { Qt::Key_F11, Qt::Key_Escape }) {
+        QTest::keyClick(w.app.range_entry, Qt::Key_F11);
+        QTRY_VERIFY(w.master.isFullScreen());
+        QTRY_COMPARE(w.master.geometry(), screen);
+        QCOMPARE(w.app.result_label->font().pointSizeF(), 36 * 1.5);
+
+        QTest::keyClick(w.app.range_entry, leave);
+        QTRY_VERIFY(!w.master.isFullScreen());
+        QTRY_COMPARE(w.master.size(), QSize(1080, 720));
+        QCOMPARE(w.app.result_label->font().pointSizeF(), 36.0);
+        QCOMPARE(w.app.range_entry->text(), u"1-100"_s);
+        QCOMPARE(QApplication::focusWidget(), w.app.range_entry);
+    }
+
+    // The window manager's full screen leaves with Escape too.
+    w.master.setWindowState(Qt::WindowFullScreen);
+    QTRY_VERIFY(w.master.isFullScreen());
+    QTest::keyClick(w.app.range_entry, Qt::Key_Escape);
+    QTRY_VERIFY(!w.master.isFullScreen());
+
+    QTest::keyClick(w.app.range_entry, Qt::Key_Escape);
+    QTest::qWait(100);
+    QCOMPARE(w.master.windowState(), Qt::WindowNoState);
+    QCOMPARE(w.master.size(), QSize(1080, 720));
+    QCOMPARE(w.app.range_entry->text(), u"1-100"_s);
 }
 
 void TestLotteryApp::emptyResultKeepsOneLine()
