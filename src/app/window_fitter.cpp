@@ -7,6 +7,18 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Whether `frame` is a window manager's frame. Where there is none yet, Qt on X11 measures the
+// window against the window it has been put in, which gives nonsense while it is being framed.
+bool knownFrame(const QMargins &frame)
+{
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
+        && frame.bottom() >= 0;
+}
+
+} // namespace
+
 WindowFitter::WindowFitter(QWidget *window)
     : QObject(window)
     , m_window(window)
@@ -15,15 +27,18 @@ WindowFitter::WindowFitter(QWidget *window)
     // tells this one.
     window->winId();
     place();
-    window->installEventFilter(this);
+    // An X11 window manager frames a window before it maps it, and it may put the frame round
+    // the window where it is, so that neither moves: the window's exposure is what tells.
+    window->windowHandle()->installEventFilter(this);
 }
 
 bool WindowFitter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || m_placedWithFrame || !m_window->isVisible()
-        || (event->type() != QEvent::Move && event->type() != QEvent::Resize))
+    if (m_placedWithFrame || watched != m_window->windowHandle()
+        || (event->type() != QEvent::Expose && event->type() != QEvent::Move
+            && event->type() != QEvent::Resize))
         return false;
-    if (m_window->windowHandle()->frameMargins().isNull())
+    if (!m_window->isVisible() || !knownFrame(m_window->windowHandle()->frameMargins()))
         return false;
     // A size the user chose stays as it is.
     if (m_window->size() == m_placedSize)
@@ -41,5 +56,5 @@ void WindowFitter::place()
     else
         m_window->resize(placement.size);
     m_placedSize = placement.size;
-    m_placedWithFrame = !frame.isNull();
+    m_placedWithFrame = knownFrame(frame);
 }

@@ -82,6 +82,7 @@ class WaylandTest(unittest.TestCase):
         environment["XDG_RUNTIME_DIR"] = cls.runtime_dir
         cls.weston = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + SOCKET,
+             "--width=1920", "--height=1080",
              "--no-config", "--idle-time=0"],
             env=environment, stdout=cls.weston_log, stderr=subprocess.STDOUT)
         cls.addClassCleanup(stop, cls.weston)

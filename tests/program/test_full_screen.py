@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Runs the real program on an X server (started by xvfb-run) with the window manager openbox, as
+on a projector or a small laptop screen:
+
+    test_full_screen.py PROGRAM FullScreenTest     on a 1920x1080 screen
+    test_full_screen.py PROGRAM SmallScreenTest    on a 1366x768 screen at 125% (QT_SCALE_FACTOR)
+
+F11 puts the window full screen (_NET_WM_STATE_FULLSCREEN) over the whole screen, and the
+winner's text grows on the screen by the block's scale, 1.5; Escape brings the window back to
+1080x720. On the small screen the window opens with its frame inside the screen."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+from processes import stop
+from x11_program import RunningProgram
+
+WIDEST = "18446744073709551615"
+
+
+class WindowManaged(RunningProgram):
+    @classmethod
+    def setUpClass(cls):
+        cls.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    @classmethod
+    def tearDownClass(cls):
+        stop(cls.window_manager)
+
+    def wait_for(self, condition, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = condition()
+            if result:
+                return result
+            time.sleep(0.05)
+        self.fail("timed out waiting for " + what)
+
+    def client_rect(self):
+        """The window's client area on the screen: x, y, width, height."""
+        geometry = self.window.get_geometry()
+        origin = self.window.translate_coords(self.root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def frame_rect(self):
+        """The window with the frame that the window manager put round it."""
+        x, y, width, height = self.client_rect()
+        extents = self.window.get_full_property(self.atom("_NET_FRAME_EXTENTS"),
+                                                self.atom("CARDINAL"))
+        left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def states(self):
+        state = self.window.get_full_property(self.atom("_NET_WM_STATE"), self.atom("ATOM"))
+        return set(state.value) if state else set()
+
+    def coloured_box(self):
+        """The smallest rectangle round the strongly coloured (not grey) pixels: the winner's
+        text, whatever colour of its cycle it shows: left, top, right, bottom."""
+        data, width, height = self.pixels()
+        xs, ys = [], []
+        for y in range(height):
+            row = data[4 * width * y:4 * width * (y + 1)]
+            for x in range(0, width, 2):
+                pixel = row[4 * x:4 * x + 3]
+                if max(pixel) - min(pixel) > 120:
+                    xs.append(x)
+                    ys.append(y)
+        return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+    def screen_size(self):
+        screen = self.display.screen()
+        return screen.width_in_pixels, screen.height_in_pixels
+
+
+class FullScreenTest(WindowManaged):
+    def test_f11_fills_the_screen_and_the_winner_grows(self):
+        self.assertEqual(self.client_rect()[2:], (1080, 720))
+        self.type_range_and_press_draw(WIDEST + "-" + WIDEST)
+        # Twenty steps, the winner, and its colours: the text stays the same from here on.
+        time.sleep(3)
+        normal = self.coloured_box()
+        self.assertIsNotNone(normal, "no winner shown")
+
+        self.xdotool("key", "F11")
+        fullscreen = self.atom("_NET_WM_STATE_FULLSCREEN")
+        self.wait_for(lambda: fullscreen in self.states(), 5, "_NET_WM_STATE_FULLSCREEN")
+        self.wait_for(lambda: self.client_rect() == (0, 0, *self.screen_size()), 5,
+                      "the window to fill the screen")
+        time.sleep(0.5)
+        large = self.coloured_box()
+        grown = (large[3] - large[1]) / (normal[3] - normal[1])
+        widened = (large[2] - large[0]) / (normal[2] - normal[0])
+        print("winner %s px high, %s full screen: %.3f times; %.3f times as wide"
+              % (normal[3] - normal[1], large[3] - large[1], grown, widened), file=sys.stderr)
+        self.assertAlmostEqual(grown, 1.5, delta=0.06)
+        self.assertAlmostEqual(widened, 1.5, delta=0.06)
+        width, height = self.screen_size()
+        self.assertGreater(large[0], 0, "the winner is cut on the left")
+        self.assertLess(large[2], width - 2, "the winner is cut on the right")
+        self.assertLess(abs((large[0] + large[2]) / 2 - width / 2), 4, "the winner is not centred")
+
+        self.xdotool("key", "Escape")
+        self.wait_for(lambda: fullscreen not in self.states(), 5, "full screen to end")
+        self.wait_for(lambda: self.client_rect()[2:] == (1080, 720), 5, "1080x720 again")
+        self.close_like_a_window_manager()
+        self.assert_ends_at_once_with_success()
+
+
+class SmallScreenTest(WindowManaged):
+    def start(self):
+        return subprocess.Popen(self.command, env=dict(os.environ, QT_SCALE_FACTOR="1.25"))
+
+    def test_window_opens_inside_the_screen(self):
+        width, height = self.screen_size()
+        self.assertEqual((width, height), (1366, 768))
+        # The window manager frames the window first, and the program then fits it to the screen.
+        frame = self.wait_for(lambda: self.frame_rect() if self.framed_inside() else None, 5,
+                              "the window's frame inside the screen")
+        print("screen %dx%d, window with frame %s" % (width, height, frame), file=sys.stderr)
+        client = self.client_rect()
+        # The largest 3:2 client area that fits, centred.
+        self.assertLess(abs(client[2] * 2 - client[3] * 3), 6)
+        self.assertGreater(client[3], 0.9 * height - 40)
+        self.assertLess(abs(frame[0] + frame[2] / 2 - width / 2), 3)
+        self.close_like_a_window_manager()
+        self.assert_ends_at_once_with_success()
+
+    def framed_inside(self):
+        x, y, frame_width, frame_height = self.frame_rect()
+        width, height = self.screen_size()
+        return (x >= 0 and y >= 0 and x + frame_width <= width and y + frame_height <= height
+                and frame_height > self.client_rect()[3])
+
+
+if __name__ == "__main__":
+    RunningProgram.command = [sys.argv.pop(1)]
+    unittest.main(verbosity=2)
