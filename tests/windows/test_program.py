@@ -3,7 +3,11 @@
 manager, and uses it as a person would: the window has its title and a 1080x720 client area;
 a typed range and the button flash red numbers and then a winner whose colour changes every
 500 ms; a reversed range shows the message in blue; no text is drawn as boxes for want of a
-font; and closing the window ends the program with status 0."""
+font; F11 fills the screen with the window and Escape brings it back; and closing the window ends
+the program with status 0.
+
+    test_program.py PROGRAM WineProgramTest        on a 1280x1024 screen at 96 dpi
+    test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 120 dpi (125%)"""
 
 import array
 import os
@@ -26,7 +30,9 @@ RAINBOW = [("red", (255, 0, 0)), ("orange", (255, 165, 0)), ("yellow", (255, 255
            ("violet", (238, 130, 238))]
 
 
-class WineProgramTest(RunningProgram):
+class WineProgram(RunningProgram):
+    """The program in a wine session of its own, with a window manager."""
+
     # A program's first start in a prefix also loads wine's own libraries.
     start_timeout = 60
 
@@ -71,11 +77,20 @@ class WineProgramTest(RunningProgram):
             time.sleep(0.02)
         self.fail("timed out waiting for " + what)
 
+    def client_rect(self):
+        """The window's client area on the screen: x, y, width, height."""
+        geometry = self.window.get_geometry()
+        origin = self.window.translate_coords(self.root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
     def activate_and_type(self, range_text):
         self.xdotool("windowactivate", "--sync", str(self.window.id))
         self.xdotool("type", "--delay", "30", range_text)
         self.xdotool("key", "Tab", "space")
 
+
+
+class WineProgramTest(WineProgram):
     def test_window_has_title_and_client_size(self):
         geometry = self.window.get_geometry()
         self.assertEqual((geometry.width, geometry.height), (1080, 720))
@@ -162,9 +177,62 @@ class WineProgramTest(RunningProgram):
                 boxes.append((left, top, right, bottom))
         return boxes
 
+    def test_f11_fills_the_screen(self):
+        self.wait_for(self.painted, 10, "the first paint")
+        self.xdotool("windowactivate", "--sync", str(self.window.id))
+        self.xdotool("key", "F11")
+        screen = self.display.screen()
+        whole = (0, 0, screen.width_in_pixels, screen.height_in_pixels)
+        self.wait_for(lambda: self.client_rect() == whole, 10, "the window to fill the screen")
+        self.xdotool("key", "Escape")
+        self.wait_for(lambda: self.client_rect()[2:] == (1080, 720), 10, "1080x720 again")
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
     def test_no_text_is_drawn_as_boxes(self):
         self.wait_for(self.painted, 10, "the first paint")
         self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
+
+class WineSmallScreenTest(WineProgram):
+    """A laptop's 1366x768 screen with Windows' display scaled to 125% (120 dpi)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for key in (r"HKCU\Control Panel\Desktop",
+                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+            cls.wine.run(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "120",
+                          "/f"], check=True, timeout=120, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+
+    def test_window_opens_inside_the_screen(self):
+        self.wait_for(self.painted, 10, "the first paint")
+        screen = self.display.screen()
+        width, height = screen.width_in_pixels, screen.height_in_pixels
+        self.assertEqual((width, height), (1366, 768))
+
+        def framed_inside():
+            x, y, client_width, client_height = self.client_rect()
+            extents = self.window.get_full_property(self.atom("_NET_FRAME_EXTENTS"),
+                                                    self.atom("CARDINAL"))
+            left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+            frame = (x - left, y - top, client_width + left + right,
+                     client_height + top + bottom)
+            inside = (frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width
+                      and frame[1] + frame[3] <= height)
+            return frame if inside else None
+
+        frame = self.wait_for(framed_inside, 10, "the window's frame inside the screen")
+        client = self.client_rect()
+        print("screen %dx%d at 120 dpi: window %s, with its frame %s"
+              % (width, height, client, frame), file=sys.stderr)
+        # The largest client area of the design's shape that fits, so more than 1080x720 would
+        # have been at 96 dpi, less than 1350x900 of 1080x720 at 125%.
+        self.assertLess(abs(client[2] * 2 - client[3] * 3), 6)
+        self.assertGreater(client[3], 0.85 * height - 60)
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=10), 0)
 
