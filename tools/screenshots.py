@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Takes the README's pictures of the real program: a draw of 1-100 with its winner, on Linux
-and, under wine (with a window manager, as on Windows), on Windows.
+and, under wine (with a window manager, as on Windows), on Windows; and on Linux full screen (F11)
+on a 1920x1080 screen, as on a projector.
 
     tools/screenshots.py build/src/app/lottery build-windows/src/app/lottery.exe
 
-writes docs/screenshot-linux.png and docs/screenshot-windows.png (the window's inside, at
-half size). Needs xvfb, openbox, xdotool, python3-xlib, wine."""
+writes docs/screenshot-linux.png, docs/screenshot-windows.png and docs/screenshot-full-screen.png
+(the window's inside, at half size). Needs xvfb, openbox, xdotool, python3-xlib, wine."""
 
 import os
 import struct
@@ -49,7 +50,7 @@ def half_size_rows(data, width, height):
     return rows
 
 
-def take(command, env, out, window_manager=False):
+def take(command, env, out, window_manager=False, full_screen=False):
     from Xlib import X, display
     screen = display.Display()
     root = screen.screen().root
@@ -69,6 +70,9 @@ def take(command, env, out, window_manager=False):
         subprocess.run(["xdotool", "windowactivate" if window_manager else "windowfocus", "--sync",
                         str(window)], check=True)
         time.sleep(0.5)
+        if full_screen:
+            subprocess.run(["xdotool", "key", "F11"], check=True)
+            time.sleep(1)
         subprocess.run(["xdotool", "type", "--delay", "30", RANGE], check=True)
         subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
         # Twenty numbers, the winner, and the green of its colours, which reads well.
@@ -92,7 +96,7 @@ def take(command, env, out, window_manager=False):
 def on_own_display(argv):
     """Runs this script again on an X server of its own."""
     os.execvp("xvfb-run", ["xvfb-run", "--auto-servernum",
-                           "--server-args=-screen 0 1280x1024x24 -noreset", sys.executable,
+                           "--server-args=-screen 0 1920x1080x24 -noreset", sys.executable,
                            os.path.abspath(__file__), "--on-display", *argv])
 
 
@@ -103,6 +107,8 @@ def main():
     linux_program, windows_program = args[1:3]
     docs = os.path.join(HERE, "..", "docs")
     take([linux_program], dict(os.environ), os.path.join(docs, "screenshot-linux.png"))
+    take([linux_program], dict(os.environ), os.path.join(docs, "screenshot-full-screen.png"),
+         window_manager=True, full_screen=True)
     from wine_session import WineSession
     with WineSession() as wine:
         take(wine.command([windows_program]), wine.environment(),
