@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 
 namespace {
 
@@ -50,7 +51,12 @@ bool WindowFitter::eventFilter(QObject *watched, QEvent *event)
 void WindowFitter::place()
 {
     const QMargins frame = m_window->windowHandle()->frameMargins();
-    const WindowPlacement placement = placeWindow(m_window->screen()->availableGeometry(), frame);
+    // At a fractional scale, the frame and the free area come rounded to logical pixels, each
+    // perhaps a device pixel short of what they cover: a logical pixel more of frame makes up.
+    const qreal scale = m_window->devicePixelRatioF();
+    const QMargins slack = scale == std::floor(scale) ? QMargins() : QMargins(1, 1, 1, 1);
+    const WindowPlacement placement =
+        placeWindow(m_window->screen()->availableGeometry(), frame + slack);
     if (placement.position)
         m_window->setGeometry(QRect(*placement.position, placement.size));
     else

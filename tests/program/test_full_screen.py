@@ -3,11 +3,12 @@
 on a projector or a small laptop screen:
 
     test_full_screen.py PROGRAM FullScreenTest     on a 1920x1080 screen
-    test_full_screen.py PROGRAM SmallScreenTest    on a 1366x768 screen at 125% (QT_SCALE_FACTOR)
+    test_full_screen.py PROGRAM SmallScreenTest    on a 1366x768 screen
 
 F11 puts the window full screen (_NET_WM_STATE_FULLSCREEN) over the whole screen, and the
 winner's text grows on the screen by the block's scale, 1.5; Escape brings the window back to
-1080x720. On the small screen the window opens with its frame inside the screen."""
+1080x720. On the small screen, at 100%, 125%, 150% and 200% (QT_SCALE_FACTOR), the window opens
+with its frame inside the screen: at 1080x720 where that fits, otherwise smaller and centred."""
 
 import os
 import subprocess
@@ -113,23 +114,49 @@ class FullScreenTest(WindowManaged):
 
 
 class SmallScreenTest(WindowManaged):
-    def start(self):
-        return subprocess.Popen(self.command, env=dict(os.environ, QT_SCALE_FACTOR="1.25"))
+    """A 1366x768 laptop screen at each common scaling of the desktop."""
 
-    def test_window_opens_inside_the_screen(self):
+    SCALE_FACTORS = {"test_at_100_percent": "1", "test_at_125_percent": "1.25",
+                     "test_at_150_percent": "1.5", "test_at_200_percent": "2"}
+
+    def start(self):
+        factor = self.SCALE_FACTORS[self._testMethodName]
+        return subprocess.Popen(self.command, env=dict(os.environ, QT_SCALE_FACTOR=factor))
+
+    def test_at_100_percent(self):
+        client, _ = self.assert_opens_inside_the_screen()
+        self.assertEqual(client[2:], (1080, 720))
+
+    def test_at_125_percent(self):
+        self.assert_opens_smaller_and_centred(1.25)
+
+    def test_at_150_percent(self):
+        self.assert_opens_smaller_and_centred(1.5)
+
+    def test_at_200_percent(self):
+        self.assert_opens_smaller_and_centred(2)
+
+    def assert_opens_smaller_and_centred(self, factor):
+        client, frame = self.assert_opens_inside_the_screen()
+        width, height = self.screen_size()
+        # The largest client area of the design's shape that fits, centred.
+        self.assertLess(abs(client[2] * 2 - client[3] * 3), 3 * factor + 3)
+        self.assertGreater(client[3], height - 60 * factor)
+        self.assertLess(abs(frame[0] + frame[2] / 2 - width / 2), 2 * factor)
+
+    def assert_opens_inside_the_screen(self):
+        """Waits until the window manager has framed the window and the program has fitted it
+        to the screen, closes it, and returns its client area and frame."""
         width, height = self.screen_size()
         self.assertEqual((width, height), (1366, 768))
-        # The window manager frames the window first, and the program then fits it to the screen.
         frame = self.wait_for(lambda: self.frame_rect() if self.framed_inside() else None, 5,
                               "the window's frame inside the screen")
-        print("screen %dx%d, window with frame %s" % (width, height, frame), file=sys.stderr)
+        print("at QT_SCALE_FACTOR=%s: window with its frame %s"
+              % (self.SCALE_FACTORS[self._testMethodName], frame), file=sys.stderr)
         client = self.client_rect()
-        # The largest 3:2 client area that fits, centred.
-        self.assertLess(abs(client[2] * 2 - client[3] * 3), 6)
-        self.assertGreater(client[3], 0.9 * height - 40)
-        self.assertLess(abs(frame[0] + frame[2] / 2 - width / 2), 3)
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
+        return client, frame
 
     def framed_inside(self):
         x, y, frame_width, frame_height = self.frame_rect()
