@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Uses the real program as a blind user does, with the screen reader Orca and the keyboard only,
 and checks what Orca says: the window's name when it appears; for every draw the busy text and the
-winner, once each and while they are shown, but none of the numbers flashed in between; the
-message for a rejected range on every press.
+winner, once each and while they are shown, but none of the numbers flashed in between, also
+after F11 has put the window full screen and back; the message for a rejected range on every
+press.
 
 Everything runs in a private session of its own, with its own HOME and XDG directories: a virtual
 X server with a window manager, a session bus, the accessibility bus and its registry, and a
@@ -275,6 +276,13 @@ class ScreenReaderTest(unittest.TestCase):
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
                        check=True)
 
+    def active_window_size(self):
+        geometry = subprocess.run(["xdotool", "getactivewindow", "getwindowgeometry", "--shell"],
+                                  env=self.session.env, check=True, capture_output=True,
+                                  text=True).stdout
+        values = dict(line.split("=", 1) for line in geometry.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
     def wait_to_hear(self, text, since, seconds=20):
         wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
 
@@ -293,6 +301,13 @@ class ScreenReaderTest(unittest.TestCase):
         self.wait_to_hear(BUTTON, start)
         for draw in range(1, DRAWS + 1):
             with self.subTest(draw=draw):
+                if draw > 1:
+                    # Full screen before the second draw and back before the third.
+                    self.press("F11")
+                    size = (1280, 1024) if draw == 2 else (1080, 720)
+                    wait_until("the window at %dx%d" % size,
+                               lambda: self.active_window_size() == size, 10)
+                    time.sleep(1)
                 start = len(self.session.spoken())
                 self.press("space")
                 wait_until("the winner", lambda: any(
