@@ -62,10 +62,11 @@ QStringList installedTextFamilies()
     return named.isEmpty() ? preferred : named;
 }
 
-QFont arialFont(const QStringList &families)
+QFont arialFont(const QStringList &families, int points)
 {
     QFont font;
     font.setFamilies(families);
+    font.setPointSize(points);
     return font;
 }
 
@@ -97,13 +98,15 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     windowLayout->addWidget(frame, 0, 0, Qt::AlignCenter);
 
     m_frameLayout = new QVBoxLayout(frame);
-    const QFont font = arialFont(installedTextFamilies());
+    // Each widget starts at its size for scale 1, where a widget that lays out its text on a
+    // change of font would otherwise load a face at a size it never shows.
+    const QStringList families = installedTextFamilies();
     label = new QLabel(u"輸入抽籤範圍（例如：1-100）:"_s, frame);
-    label->setFont(font);
+    label->setFont(arialFont(families, prompt_points));
     m_frameLayout->addWidget(label, 0, Qt::AlignHCenter);
 
     range_entry = new QLineEdit(frame);
-    range_entry->setFont(font);
+    range_entry->setFont(arialFont(families, entry_points));
     auto lengthGuard = new EntryLengthGuard(range_entry, max_range_text_length);
     QObject::connect(
         lengthGuard, &EntryLengthGuard::refused, master, [this] { showInvalidRangeMessage(); });
@@ -112,12 +115,12 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     label->setBuddy(range_entry);
 
     draw_button = new QPushButton(u"開始抽籤"_s, frame);
-    draw_button->setFont(font);
+    draw_button->setFont(arialFont(families, button_points));
     QObject::connect(draw_button, &QPushButton::clicked, master, [this] { start_draw(); });
     m_frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
 
     result_label = new QLabel(frame);
-    result_label->setFont(font);
+    result_label->setFont(arialFont(families, result_points));
     setResultColor("blue");
     m_frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
     m_announcer = new Announcer(result_label);
