@@ -33,29 +33,6 @@ class WindowManaged(RunningProgram):
     def tearDownClass(cls):
         stop(cls.window_manager)
 
-    def wait_for(self, condition, timeout, what):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            time.sleep(0.05)
-        self.fail("timed out waiting for " + what)
-
-    def client_rect(self):
-        """The window's client area on the screen: x, y, width, height."""
-        geometry = self.window.get_geometry()
-        origin = self.window.translate_coords(self.root, 0, 0)
-        return (-origin.x, -origin.y, geometry.width, geometry.height)
-
-    def frame_rect(self):
-        """The window with the frame that the window manager put round it."""
-        x, y, width, height = self.client_rect()
-        extents = self.window.get_full_property(self.atom("_NET_FRAME_EXTENTS"),
-                                                self.atom("CARDINAL"))
-        left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
-        return (x - left, y - top, width + left + right, height + top + bottom)
-
     def states(self):
         state = self.window.get_full_property(self.atom("_NET_WM_STATE"), self.atom("ATOM"))
         return set(state.value) if state else set()

@@ -65,6 +65,30 @@ class RunningProgram(unittest.TestCase):
             time.sleep(0.05)
         self.fail("no window titled %s appeared" % TITLE)
 
+    def wait_for(self, condition, timeout, what):
+        """Polls `condition` until it gives something true, and returns that."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = condition()
+            if result:
+                return result
+            time.sleep(0.02)
+        self.fail("timed out waiting for " + what)
+
+    def client_rect(self):
+        """The window's client area on the screen: x, y, width, height."""
+        geometry = self.window.get_geometry()
+        origin = self.window.translate_coords(self.root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def frame_rect(self):
+        """The window with the frame that a window manager put round it."""
+        x, y, width, height = self.client_rect()
+        extents = self.window.get_full_property(self.atom("_NET_FRAME_EXTENTS"),
+                                                self.atom("CARDINAL"))
+        left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True)
 

@@ -68,21 +68,6 @@ class WineProgram(RunningProgram):
         pixels = array.array("I", self.pixels()[0])
         return pixels.count(0) + pixels.count(255 << 24) > 500
 
-    def wait_for(self, condition, timeout, what):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            time.sleep(0.02)
-        self.fail("timed out waiting for " + what)
-
-    def client_rect(self):
-        """The window's client area on the screen: x, y, width, height."""
-        geometry = self.window.get_geometry()
-        origin = self.window.translate_coords(self.root, 0, 0)
-        return (-origin.x, -origin.y, geometry.width, geometry.height)
-
     def activate_and_type(self, range_text):
         self.xdotool("windowactivate", "--sync", str(self.window.id))
         self.xdotool("type", "--delay", "30", range_text)
@@ -215,12 +200,7 @@ class WineSmallScreenTest(WineProgram):
         self.assertEqual((width, height), (1366, 768))
 
         def framed_inside():
-            x, y, client_width, client_height = self.client_rect()
-            extents = self.window.get_full_property(self.atom("_NET_FRAME_EXTENTS"),
-                                                    self.atom("CARDINAL"))
-            left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
-            frame = (x - left, y - top, client_width + left + right,
-                     client_height + top + bottom)
+            frame = self.frame_rect()
             inside = (frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width
                       and frame[1] + frame[3] <= height)
             return frame if inside else None
