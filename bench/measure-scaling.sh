@@ -17,11 +17,12 @@
 #           window full screen (1920x1080); and the area that the X server was told was repainted
 #           (XDamage) per colour step. Full screen is asked for with F11; where the program does
 #           not go full screen on it, the window manager (openbox) is asked with wmctrl.
-# It prints median [min - max] over the runs of: per pass the median and the slowest step,
+# It prints median [min - max] over the runs of: per pass the median and the slowest step (also
+# to the step's last whole-window paint, for a program that paints the window more than once),
 # growing and shrinking steps apart, the CPU per step and the most whole-window paints in one
 # step; per window size the CPU over 10 s and the repainted area per colour step, and the ratio
 # full screen / 1080x720. Figures taken while other work keeps the CPUs busy are not worth much:
-# the load average is printed in the first line.
+# the load average is printed before and after.
 # KEEP_BENCH=1 keeps the raw files (step lines, damage logs) and prints where they are.
 # Needs (Debian): xvfb x11-utils xdotool dbus openbox wmctrl libx11-dev libxext-dev
 # libxdamage-dev gcc.
@@ -30,6 +31,7 @@ cd "$(dirname "$0")/.."
 
 runs=3
 only=''
+drag_steps=40
 while getopts 'n:o:' option; do
     case $option in
     n) runs=$OPTARG ;;
@@ -98,9 +100,11 @@ record_pass() {
     read -r median max < <(awk '{print $5}' "$steps" | grep -v NA | median_max)
     record "${pass}_median" "$median"
     record "${pass}_max" "$max"
-    read -r median _ < <(awk 'NR <= 40 {print $5}' "$steps" | grep -v NA | median_max)
+    read -r _ max < <(awk '{print $6}' "$steps" | grep -v NA | median_max)
+    record "${pass}_last_max" "$max"
+    read -r median _ < <(awk -v n="$drag_steps" 'NR <= n {print $5}' "$steps" | grep -v NA | median_max)
     record "${pass}_grow_median" "$median"
-    read -r median _ < <(awk 'NR > 40 {print $5}' "$steps" | grep -v NA | median_max)
+    read -r median _ < <(awk -v n="$drag_steps" 'NR > n {print $5}' "$steps" | grep -v NA | median_max)
     record "${pass}_shrink_median" "$median"
     read -r median _ < <(awk '{print $8}' "$steps" | median_max)
     record "${pass}_program_cpu" "$median"
@@ -118,7 +122,8 @@ drag_once() {
     start_program "$work/drag$run.res"
     sleep 0.5
     for pass in pass1 pass2; do
-        "$work/resizewatch" -w "$window" -p "$pid" -x "$xvfb" >"$work/drag$run.$pass" || true
+        "$work/resizewatch" -w "$window" -s "$drag_steps" -p "$pid" -x "$xvfb" \
+            >"$work/drag$run.$pass" || true
         record_pass "$pass" "$work/drag$run.$pass"
     done
     xdotool windowfocus --sync "$window"
@@ -127,7 +132,8 @@ drag_once() {
     sleep 0.3
     xdotool key space
     sleep 3 # 20 number steps of 100 ms, then the winner and its colours
-    "$work/resizewatch" -w "$window" -p "$pid" -x "$xvfb" >"$work/drag$run.pass3" || true
+    "$work/resizewatch" -w "$window" -s "$drag_steps" -p "$pid" -x "$xvfb" \
+        >"$work/drag$run.pass3" || true
     record_pass pass3 "$work/drag$run.pass3"
     stop_program
 }
@@ -153,7 +159,8 @@ measure_cycle() {
 }
 
 cycle_once() {
-    local run=$1 result="$work/cycle$run.res" t0
+    local run=$1
+    local result="$work/cycle$run.res" t0
     start_program "$result" -d "$work/cycle$run.damage"
     t0=$(value t0_mono_ms "$result")
     # Started after the window is mapped, as startwatch finds top-levels among the root's
@@ -210,6 +217,7 @@ awk -F'\t' '
         pass["pass3"] = "pass 3 (winner cycling)"
         figure["median"] = "median step, ms"
         figure["max"] = "slowest step, ms"
+        figure["last_max"] = "slowest step to its last whole paint, ms"
         figure["grow_median"] = "median growing step, ms"
         figure["shrink_median"] = "median shrinking step, ms"
         figure["program_cpu"] = "program CPU per step, ms"
@@ -259,8 +267,9 @@ awk -F'\t' '
         median = (k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
         counts = 1
         for (a = 1; a <= k; a++) if (v[a] != int(v[a])) counts = 0
-        printf "%-58s %8s  [%s - %s]\n", label, number(median, counts), number(v[1], counts), number(v[k], counts)
+        printf "%-64s %8s  [%s - %s]\n", label, number(median, counts), number(v[1], counts), number(v[k], counts)
     }
     function number(x, counts) {
         return counts ? sprintf("%g", x) : sprintf(x >= 100 ? "%.0f" : x >= 10 ? "%.1f" : "%.2f", x)
     }' "$work/results"
+echo "# load $(cut -d' ' -f1-3 /proc/loadavg)"
