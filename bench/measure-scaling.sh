@@ -19,7 +19,7 @@
 #           not go full screen on it, the window manager (openbox) is asked with wmctrl.
 # It prints median [min - max] over the runs of: per pass the median and the slowest step (also
 # to the step's last whole-window paint, for a program that paints the window more than once),
-# growing and shrinking steps apart, the CPU per step and the most whole-window paints in one
+# growing and shrinking steps apart, the mean CPU per step and the most whole-window paints in one
 # step; per window size the CPU over 10 s and the repainted area per colour step, and the ratio
 # full screen / 1080x720. Figures taken while other work keeps the CPUs busy are not worth much:
 # the load average is printed before and after.
@@ -106,10 +106,9 @@ record_pass() {
     record "${pass}_grow_median" "$median"
     read -r median _ < <(awk -v n="$drag_steps" 'NR > n {print $5}' "$steps" | grep -v NA | median_max)
     record "${pass}_shrink_median" "$median"
-    read -r median _ < <(awk '{print $8}' "$steps" | median_max)
-    record "${pass}_program_cpu" "$median"
-    read -r median _ < <(awk '{print $9}' "$steps" | median_max)
-    record "${pass}_server_cpu" "$median"
+    # CPU per step is a mean: growing steps cost far more than shrinking ones.
+    record "${pass}_program_cpu" "$(awk '{s += $8} END {printf "%.2f", s / NR}' "$steps")"
+    record "${pass}_server_cpu" "$(awk '{s += $9} END {printf "%.2f", s / NR}' "$steps")"
     read -r _ max < <(awk '{print $7}' "$steps" | median_max)
     record "${pass}_frames" "$max"
     local missing
@@ -220,8 +219,8 @@ awk -F'\t' '
         figure["last_max"] = "slowest step to its last whole paint, ms"
         figure["grow_median"] = "median growing step, ms"
         figure["shrink_median"] = "median shrinking step, ms"
-        figure["program_cpu"] = "program CPU per step, ms"
-        figure["server_cpu"] = "X server CPU per step, ms"
+        figure["program_cpu"] = "program CPU per step (mean), ms"
+        figure["server_cpu"] = "X server CPU per step (mean), ms"
         figure["frames"] = "most whole-window paints in a step"
         size["normal"] = "1080x720"
         size["full"] = "full screen"
