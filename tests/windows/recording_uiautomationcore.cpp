@@ -113,9 +113,10 @@ long controlTypeOf(IRawElementProviderSimple *element)
     VARIANT value;
     VariantInit(&value);
     long type = 0;
+    // Qt 6.8 gives a widget's as VT_I4, but a window's as VT_INT.
     if (SUCCEEDED(element->GetPropertyValue(UIA_ControlTypePropertyId, &value))
-        && value.vt == VT_I4)
-        type = value.lVal;
+        && (value.vt == VT_I4 || value.vt == VT_INT))
+        type = value.vt == VT_I4 ? value.lVal : value.intVal;
     VariantClear(&value);
     return type;
 }
