@@ -16,6 +16,11 @@ using namespace Qt::StringLiterals;
 // for the name only when it gets to the event, when the label may already show the first flashed
 // number. A top-level plain widget would be a "filler"; as a window ("frame") Orca names it when
 // it appears and can read its title.
+// On Windows, Qt raises an announcement as a UI Automation notification, of which screen readers
+// are to speak every one, the same text again included. An assertive one is also "important":
+// it is spoken at once, breaking into what the screen reader is reading (such as the button just
+// pressed), where a polite one would wait until that is done. Orca speaks announcements whatever
+// their politeness.
 namespace {
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
@@ -73,6 +78,7 @@ void Announcer::announce(const QString &text)
         return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(parent(), text);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
 #else
     QAccessibleEvent event(this, QAccessible::ObjectShow);
 #endif
