@@ -10,6 +10,7 @@
 #                      is built once from Debian's source into ~/.cache), run their tests under
 #                      wine, and leave both in dist/
 #   ./build.sh build   build only
+# package and windows write dist/SHA256SUMS too, the checksums of all the files in dist/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -75,7 +76,7 @@ build_package() {
         accepted=(--suppress-tags appstream-metadata-validation-failed)
     fi
     lintian -EIL +pedantic --fail-on error,warning "${accepted[@]}" dist/lottery_*.changes
-    ls dist
+    write_checksums
 }
 
 build_windows() {
@@ -89,7 +90,15 @@ build_windows() {
     mkdir -p dist
     cp "$windows_dir/lottery.exe" "dist/lottery-$version-windows-x64.exe"
     cp "$windows_dir/windows/lottery-$version-windows-x64-setup.exe" dist/
-    ls -l dist/lottery-"$version"-windows-x64*.exe
+    write_checksums
+}
+
+# Every file in dist/ with its SHA-256, in the form that sha256sum -c reads.
+write_checksums() {
+    rm -f dist/SHA256SUMS
+    (cd dist && sha256sum -- * >SHA256SUMS)
+    ls -l dist
+    cat dist/SHA256SUMS
 }
 
 case "${1:-}" in

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The same source gives the same Windows program and installer, byte for byte: builds both twice,
+# from two copies of the source in two folders, at two times, with other umasks, homes, time zones
+# and locales, and compares them. Both carry the time of the source's last commit, not of a build.
+# The copies read their history from the source's repository, as clones of it would.
+#   test_reproducible.sh SOURCE_DIR QT_CMAKE BUILD_TYPE VERSION WORK_DIR
+# WORK_DIR is made anew, and kept when the builds differ, to look at them.
+set -euo pipefail
+source_dir=$1
+qt_cmake=$2
+build_type=$3
+version=$4
+work=$5
+
+rm -rf "$work"
+mkdir -p "$work"
+unset SOURCE_DATE_EPOCH
+
+if [ -e "$source_dir/.git" ]; then
+    git_dir=$(git -C "$source_dir" rev-parse --absolute-git-dir)
+fi
+
+# build FOLDER: copies the source into FOLDER/source and builds the program and the installer in
+# FOLDER/source/build, in the umask, home, time zone and locale of the caller.
+build() {
+    local copy=$1/source
+    mkdir -p "$copy" "$1/home"
+    # The second copy's files are as new as the copy, not as old as the source's.
+    tar -c -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./dist \
+        --exclude=./.git . | tar -x --no-same-permissions "${@:2}" -C "$copy"
+    if [ -n "${git_dir:-}" ]; then
+        echo "gitdir: $git_dir" >"$copy/.git"
+    fi
+    HOME=$1/home "$qt_cmake" -S "$copy" -B "$copy/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$copy/windows/mingw-w64-x86_64.cmake" >"$1/configure.log"
+    HOME=$1/home cmake --build "$copy/build" --target installer >"$1/build.log"
+}
+
+first=$work/first
+second=$work/the/second/build/in/a/deeper/folder
+(umask 022 && TZ=UTC LC_ALL=C.UTF-8 build "$first")
+(umask 077 && TZ=Asia/Taipei LC_ALL=C build "$second" --touch)
+
+status=0
+for file in lottery.exe "windows/lottery-$version-windows-x64-setup.exe"; do
+    one=$first/source/build/$file
+    two=$second/source/build/$file
+    for built in "$one" "$two"; do
+        echo "$(stat -c %s "$built") bytes, sha256 $(sha256sum "$built" | cut -d ' ' -f 1): $built"
+    done
+    if ! cmp -s "$one" "$two"; then
+        echo "$file differs in $(cmp -l "$one" "$two" 2>/dev/null | wc -l) bytes; the first ones" \
+            "(offset, octal byte in each):"
+        cmp -l "$one" "$two" 2>/dev/null | head -n 8 || true
+        status=1
+    fi
+done
+
+# The PE header's time stamp, a little-endian number 8 bytes after the "PE\0\0" that the
+# 32-bit number at offset 60 points to.
+read_u32() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
+program=$first/source/build/lottery.exe
+stamp=$(read_u32 "$program" $(($(read_u32 "$program" 60) + 8)))
+"$source_dir/windows/source-date.sh" "$source_dir" "$work/source-date"
+expected=$(cat "$work/source-date")
+echo "the program's time stamp: $stamp; the source's time: $expected"
+if [ "$stamp" != "$expected" ]; then
+    echo "the program's time stamp is not the source's time"
+    status=1
+fi
+
+if [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+fi
+exit "$status"
