@@ -7,7 +7,7 @@ font; F11 fills the screen with the window and Escape brings it back; and closin
 the program with status 0.
 
     test_program.py PROGRAM WineProgramTest        on a 1280x1024 screen at 96 dpi
-    test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 120 dpi (125%)"""
+    test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 96, 120, 144, 192 dpi"""
 
 import array
 import os
@@ -182,18 +182,45 @@ class WineProgramTest(WineProgram):
 
 
 class WineSmallScreenTest(WineProgram):
-    """A laptop's 1366x768 screen with Windows' display scaled to 125% (120 dpi)."""
+    """A laptop's 1366x768 screen with Windows' display at 100, 125, 150 and 200% (96, 120, 144
+    and 192 dpi)."""
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
+    DPI = {"test_at_96_dpi": 96, "test_at_120_dpi": 120, "test_at_144_dpi": 144,
+           "test_at_192_dpi": 192}
+
+    def start(self):
+        dpi = self.DPI[self._testMethodName]
         for key in (r"HKCU\Control Panel\Desktop",
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
-            cls.wine.run(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "120",
-                          "/f"], check=True, timeout=120, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
+            self.wine.run(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                           str(dpi), "/f"], check=True, timeout=120, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+        return super().start()
 
-    def test_window_opens_inside_the_screen(self):
+    def test_at_96_dpi(self):
+        client = self.assert_opens_inside_the_screen()
+        self.assertEqual(client[2:], (1080, 720))
+
+    def test_at_120_dpi(self):
+        self.assert_opens_smaller(1.25)
+
+    def test_at_144_dpi(self):
+        self.assert_opens_smaller(1.5)
+
+    def test_at_192_dpi(self):
+        self.assert_opens_smaller(2)
+
+    def assert_opens_smaller(self, scale):
+        client = self.assert_opens_inside_the_screen()
+        # The largest client area of the design's shape that fits, a frame's height short of the
+        # screen: taller than the 720 pixels of a window that the scale did not reach, and
+        # shorter than the 900 or more of 1080x720 scaled.
+        self.assertLess(abs(client[2] * 2 - client[3] * 3), 3 * scale + 3)
+        self.assertGreater(client[3], 720)
+
+    def assert_opens_inside_the_screen(self):
+        """Waits for the window's frame to lie inside the screen, closes the window, and returns
+        its client area."""
         self.wait_for(self.painted, 10, "the first paint")
         screen = self.display.screen()
         width, height = screen.width_in_pixels, screen.height_in_pixels
@@ -207,14 +234,11 @@ class WineSmallScreenTest(WineProgram):
 
         frame = self.wait_for(framed_inside, 10, "the window's frame inside the screen")
         client = self.client_rect()
-        print("screen %dx%d at 120 dpi: window %s, with its frame %s"
-              % (width, height, client, frame), file=sys.stderr)
-        # The largest client area of the design's shape that fits, so more than 1080x720 would
-        # have been at 96 dpi, less than 1350x900 of 1080x720 at 125%.
-        self.assertLess(abs(client[2] * 2 - client[3] * 3), 6)
-        self.assertGreater(client[3], 0.85 * height - 60)
+        print("screen %dx%d at %d dpi: window %s, with its frame %s"
+              % (width, height, self.DPI[self._testMethodName], client, frame), file=sys.stderr)
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=10), 0)
+        return client
 
 
 if __name__ == "__main__":
