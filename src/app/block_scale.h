@@ -7,7 +7,7 @@ inline constexpr QSize designClientSize { 1080, 720 };
 // Below half size the prompt's text gets too small to read across a room, so the block scales no
 // further down, and the window gets no smaller than this.
 inline constexpr qreal minimumBlockScale = 0.5;
-inline constexpr QSize minimumClientSize { 540, 360 };
+inline constexpr QSize minimumClientSize = designClientSize * minimumBlockScale;
 
 // The scale of the block in a window whose client area is `client` logical pixels:
 // min(width / 1080, height / 720), never below minimumBlockScale. It moves in steps at which the

@@ -13,8 +13,6 @@ public:
     // its child. Applies the scale for the window's present size at once.
     BlockScaler(QWidget *window, qreal largestFontPoints, std::function<void(qreal)> apply);
 
-    qreal scale() const { return m_scale; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

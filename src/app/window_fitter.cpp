@@ -27,24 +27,25 @@ WindowFitter::WindowFitter(QWidget *window)
     // Creates the native window, so that a platform which knows frames before they are shown
     // tells this one.
     window->winId();
-    place();
     // An X11 window manager frames a window before it maps it, and it may put the frame round
     // the window where it is, so that neither moves: the window's exposure is what tells.
     window->windowHandle()->installEventFilter(this);
+    place();
 }
 
 bool WindowFitter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_placedWithFrame || watched != m_window->windowHandle()
-        || (event->type() != QEvent::Expose && event->type() != QEvent::Move
-            && event->type() != QEvent::Resize))
+    // A window manager that frames the window late still activates it (focus comes in).
+    if (event->type() != QEvent::Expose && event->type() != QEvent::Move
+        && event->type() != QEvent::Resize && event->type() != QEvent::FocusIn)
         return false;
     if (!m_window->isVisible() || !knownFrame(m_window->windowHandle()->frameMargins()))
         return false;
     // A size the user chose stays as it is.
     if (m_window->size() == m_placedSize)
         place();
-    m_placedWithFrame = true;
+    else
+        watched->removeEventFilter(this);
     return false;
 }
 
@@ -62,5 +63,7 @@ void WindowFitter::place()
     else
         m_window->resize(placement.size);
     m_placedSize = placement.size;
-    m_placedWithFrame = knownFrame(frame);
+    // Placed with its real frame, the window is where it stays.
+    if (knownFrame(frame))
+        m_window->windowHandle()->removeEventFilter(this);
 }

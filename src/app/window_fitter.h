@@ -26,5 +26,4 @@ private:
 
     QWidget *m_window;
     QSize m_placedSize;
-    bool m_placedWithFrame = false;
 };

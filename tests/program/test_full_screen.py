@@ -126,7 +126,7 @@ class SmallScreenTest(WindowManaged):
         to the screen, closes it, and returns its client area and frame."""
         width, height = self.screen_size()
         self.assertEqual((width, height), (1366, 768))
-        frame = self.wait_for(lambda: self.frame_rect() if self.framed_inside() else None, 5,
+        frame = self.wait_for(self.framed_inside_screen, 10,
                               "the window's frame inside the screen")
         print("at QT_SCALE_FACTOR=%s: window with its frame %s"
               % (self.SCALE_FACTORS[self._testMethodName], frame), file=sys.stderr)
@@ -134,12 +134,6 @@ class SmallScreenTest(WindowManaged):
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
         return client, frame
-
-    def framed_inside(self):
-        x, y, frame_width, frame_height = self.frame_rect()
-        width, height = self.screen_size()
-        return (x >= 0 and y >= 0 and x + frame_width <= width and y + frame_height <= height
-                and frame_height > self.client_rect()[3])
 
 
 if __name__ == "__main__":

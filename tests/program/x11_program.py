@@ -89,6 +89,15 @@ class RunningProgram(unittest.TestCase):
         left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
         return (x - left, y - top, width + left + right, height + top + bottom)
 
+    def framed_inside_screen(self):
+        """The window's frame rectangle once a window manager has framed it and it lies inside
+        the screen, else None."""
+        x, y, width, height = self.frame_rect()
+        screen = self.display.screen()
+        inside = (x >= 0 and y >= 0 and x + width <= screen.width_in_pixels
+                  and y + height <= screen.height_in_pixels)
+        return (x, y, width, height) if inside and height > self.client_rect()[3] else None
+
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True)
 

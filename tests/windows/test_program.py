@@ -226,13 +226,7 @@ class WineSmallScreenTest(WineProgram):
         width, height = screen.width_in_pixels, screen.height_in_pixels
         self.assertEqual((width, height), (1366, 768))
 
-        def framed_inside():
-            frame = self.frame_rect()
-            inside = (frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= width
-                      and frame[1] + frame[3] <= height)
-            return frame if inside else None
-
-        frame = self.wait_for(framed_inside, 10, "the window's frame inside the screen")
+        frame = self.wait_for(self.framed_inside_screen, 10, "the window's frame inside the screen")
         client = self.client_rect()
         print("screen %dx%d at %d dpi: window %s, with its frame %s"
               % (width, height, self.DPI[self._testMethodName], client, frame), file=sys.stderr)
