@@ -39,13 +39,18 @@ bool WindowFitter::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Expose && event->type() != QEvent::Move
         && event->type() != QEvent::Resize && event->type() != QEvent::FocusIn)
         return false;
-    if (!m_window->isVisible() || !knownFrame(m_window->windowHandle()->frameMargins()))
+    const QMargins frame = m_window->windowHandle()->frameMargins();
+    if (!m_window->isVisible() || !knownFrame(frame))
         return false;
-    // A size the user chose stays as it is.
-    if (m_window->size() == m_placedSize)
-        place();
-    else
+    // A size the user chose stays as it is, and so does a window seen whole with its frame.
+    // Otherwise it is placed again: the frame that Qt measured first may still have been
+    // growing.
+    const QRect framed = m_window->geometry().marginsAdded(frame);
+    if (m_window->size() != m_placedSize
+        || m_window->screen()->availableGeometry().contains(framed))
         watched->removeEventFilter(this);
+    else
+        place();
     return false;
 }
 
@@ -63,7 +68,4 @@ void WindowFitter::place()
     else
         m_window->resize(placement.size);
     m_placedSize = placement.size;
-    // Placed with its real frame, the window is where it stays.
-    if (knownFrame(frame))
-        m_window->windowHandle()->removeEventFilter(this);
 }

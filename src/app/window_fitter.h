@@ -10,8 +10,8 @@ class QWidget;
 //
 // Windows knows a window's frame as soon as the window exists; an X11 window manager frames a
 // window only once it is shown. So the window is placed first with the frame the platform knows,
-// if any, and placed once more when its real frame is first known, unless it has been resized
-// since.
+// if any, and placed again whenever it is seen with a frame that does not fit, until it fits or
+// the user has resized it.
 class WindowFitter : public QObject {
 public:
     // Places `window`, which is not shown yet, and becomes its child.

@@ -126,8 +126,13 @@ class SmallScreenTest(WindowManaged):
         to the screen, closes it, and returns its client area and frame."""
         width, height = self.screen_size()
         self.assertEqual((width, height), (1366, 768))
-        frame = self.wait_for(self.framed_inside_screen, 10,
-                              "the window's frame inside the screen")
+        try:
+            frame = self.wait_for(self.framed_inside_screen, 10,
+                                  "the window's frame inside the screen")
+        except AssertionError:
+            print("client %s, frame %s" % (self.client_rect(), self.frame_rect()),
+                  file=sys.stderr)
+            raise
         print("at QT_SCALE_FACTOR=%s: window with its frame %s"
               % (self.SCALE_FACTORS[self._testMethodName], frame), file=sys.stderr)
         client = self.client_rect()
