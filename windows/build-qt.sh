@@ -39,14 +39,19 @@ host_options=(
 # needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own. MinGW-w64's
 # GCC 12 fails on its own Windows unwind tables with -fstack-clash-protection, which Windows
 # does not need: its stack guard page is touched in order by the probes that GCC always emits.
+# Relocatable: a static Qt then takes its prefix from the program's folder at run time, instead of
+# keeping the folder it was installed to (this cache, in someone's home) inside every program.
 target_options=(
     -DFEATURE_static_runtime=ON -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF
     -DFEATURE_opengl_dynamic=OFF -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_testlib=ON
-    -DFEATURE_stack_clash_protection=OFF
+    -DFEATURE_stack_clash_protection=OFF -DFEATURE_relocatable=ON
 )
+# The compilers write the names of the sources they build into the libraries (__FILE__), and so
+# into the programs; named from the build's own folder, they are the same in every cache.
+source_names='-ffile-prefix-map=WORK/='
 
 # A private apt that knows only the source packages of Debian 13, fetched from the mirror that
 # this machine's apt uses for its own release.
@@ -78,7 +83,7 @@ host_key=$( {
 key=$( {
     echo "$host_key"
     x86_64-w64-mingw32-g++-posix --version | head -n 1
-    printf '%s\n' "${target_options[@]}"
+    printf '%s\n' "${target_options[@]}" "$source_names"
     cat "$here/mingw-w64-x86_64.cmake"
 } | sha256sum | cut -c 1-12)
 host=$cache/qt-${version%%+*}-host-$host_key
@@ -137,6 +142,7 @@ fi
 cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH="$host" -DQT_HOST_PATH_CMAKE_DIR="$host/lib/cmake" \
+    -DCMAKE_C_FLAGS="${source_names/WORK/$work}" -DCMAKE_CXX_FLAGS="${source_names/WORK/$work}" \
     "${common_options[@]}" "${target_options[@]}" >"$work/target-configure.log" ||
     { tail -n 30 "$work/target-configure.log" >&2; exit 1; }
 cmake --build "$work/target" >&2
