@@ -2,12 +2,15 @@
 # The same source gives the same Windows program and installer, byte for byte: builds both twice,
 # from two copies of the source in two folders, at two times, with other umasks, homes, time zones
 # and locales, and compares them. Both carry the time of the source's last commit, not of a build.
-# The copies read their history from the source's repository, as clones of it would.
+# The copies read their history from the source's repository, as clones of it would. The second
+# build uses a copy of the static Qt in its own home, where another user's cache would put it, and
+# neither program may name a folder of its build.
 #   test_reproducible.sh SOURCE_DIR QT_CMAKE BUILD_TYPE VERSION WORK_DIR
 # WORK_DIR is made anew, and kept when the builds differ, to look at them.
 set -euo pipefail
 source_dir=$1
 qt_cmake=$2
+qt_prefix=$(cd "$(dirname "$qt_cmake")/.." && pwd)
 build_type=$3
 version=$4
 work=$5
@@ -20,26 +23,31 @@ if [ -e "$source_dir/.git" ]; then
     git_dir=$(git -C "$source_dir" rev-parse --absolute-git-dir)
 fi
 
-# build FOLDER: copies the source into FOLDER/source and builds the program and the installer in
-# FOLDER/source/build, in the umask, home, time zone and locale of the caller.
+# build FOLDER QT_PREFIX: copies the source into FOLDER/source and builds the program and the
+# installer in FOLDER/source/build with the Qt in QT_PREFIX, in the umask, home, time zone and
+# locale of the caller.
 build() {
-    local copy=$1/source
+    local copy=$1/source qt=$2
     mkdir -p "$copy" "$1/home"
     # The second copy's files are as new as the copy, not as old as the source's.
     tar -c -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./dist \
-        --exclude=./.git . | tar -x --no-same-permissions "${@:2}" -C "$copy"
+        --exclude=./.git . | tar -x --no-same-permissions "${@:3}" -C "$copy"
     if [ -n "${git_dir:-}" ]; then
         echo "gitdir: $git_dir" >"$copy/.git"
     fi
-    HOME=$1/home "$qt_cmake" -S "$copy" -B "$copy/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+    HOME=$1/home "$qt/bin/qt-cmake" -S "$copy" -B "$copy/build" -G Ninja \
+        -DCMAKE_BUILD_TYPE="$build_type" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$copy/windows/mingw-w64-x86_64.cmake" >"$1/configure.log"
     HOME=$1/home cmake --build "$copy/build" --target installer >"$1/build.log"
 }
 
 first=$work/first
 second=$work/the/second/build/in/a/deeper/folder
-(umask 022 && TZ=UTC LC_ALL=C.UTF-8 build "$first")
-(umask 077 && TZ=Asia/Taipei LC_ALL=C build "$second" --touch)
+second_qt=$second/home/.cache/lottery-windows/$(basename "$qt_prefix")
+mkdir -p "$(dirname "$second_qt")"
+cp -a "$qt_prefix" "$second_qt"
+(umask 022 && TZ=UTC LC_ALL=C.UTF-8 build "$first" "$qt_prefix")
+(umask 077 && TZ=Asia/Taipei LC_ALL=C build "$second" "$second_qt" --touch)
 
 status=0
 for file in lottery.exe "windows/lottery-$version-windows-x64-setup.exe"; do
@@ -52,6 +60,16 @@ for file in lottery.exe "windows/lottery-$version-windows-x64-setup.exe"; do
         echo "$file differs in $(cmp -l "$one" "$two" 2>/dev/null | wc -l) bytes; the first ones" \
             "(offset, octal byte in each):"
         cmp -l "$one" "$two" 2>/dev/null | head -n 8 || true
+        status=1
+    fi
+done
+
+# Qt's own cache (where its sources were built, and where it lies), the sources and the builds.
+programs=("$first/source/build/lottery.exe" "$second/source/build/lottery.exe")
+for folder in "${qt_prefix%/*}" "${second_qt%/*}" "$first" "$second" "$source_dir"; do
+    if grep -q -a -F "$folder" "${programs[@]}"; then
+        echo "a program names the build's folder $folder:"
+        grep -a -o -F "$folder" "${programs[@]}" | sort | uniq -c
         status=1
     fi
 done
