@@ -82,8 +82,13 @@ build_package() {
 build_windows() {
     local qt version
     qt=$(windows/build-qt.sh)
+    # A build made with another Qt, which the cache may no longer hold, starts anew.
+    if [ "$(cat "$windows_dir/qt-prefix" 2>/dev/null)" != "$qt" ]; then
+        rm -rf "$windows_dir"
+    fi
     "$qt/bin/qt-cmake" -S . -B "$windows_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/windows/mingw-w64-x86_64.cmake" >/dev/null
+    echo "$qt" >"$windows_dir/qt-prefix"
     cmake --build "$windows_dir"
     run_tests "$windows_dir"
     version=$(sed -n 's/^project(lottery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
