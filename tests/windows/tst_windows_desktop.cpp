@@ -1,4 +1,7 @@
+#include "decimal_digit_sets.h"
+#include "glyph_check.h"
 #include "lottery_app.h"
+#include "range_check.h"
 
 #include <QApplication>
 #include <QGlyphRun>
@@ -20,6 +23,8 @@ private Q_SLOTS:
     void perMonitorDpiAware();
     void textsTakeTraditionalGlyphs_data();
     void textsTakeTraditionalGlyphs();
+    void entryDrawsEveryAcceptedDigit_data();
+    void entryDrawsEveryAcceptedDigit();
 };
 
 // Windows scales a program that does not declare itself DPI aware as a bitmap, which blurs its
@@ -76,6 +81,28 @@ void TestWindowsDesktop::textsTakeTraditionalGlyphs()
         glyphs += run.glyphIndexes().size();
     }
     QCOMPARE(glyphs, text.size());
+}
+
+void TestWindowsDesktop::entryDrawsEveryAcceptedDigit_data()
+{
+    QTest::addColumn<QString>("range");
+    for (const DecimalDigitSet &set : decimalDigitSets())
+        QTest::newRow(qPrintable(set.name())) << set.rangeText();
+}
+
+// Zero to nine of every digit set that the range check accepts, with the ASCII hyphen between,
+// drawn in the entry's font with a glyph from an installed face for every character. Under wine
+// the faces are Debian's, which wine finds through fontconfig, standing in for Windows' own:
+// Qt's fallback on Windows tries every face that covers the script.
+void TestWindowsDesktop::entryDrawsEveryAcceptedDigit()
+{
+    QFETCH(QString, range);
+    QVERIFY(parse_range(range));
+
+    QWidget master;
+    LotteryApp app(&master);
+    const QString missing = missingGlyphs(range, app.range_entry->font());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 QTEST_MAIN(TestWindowsDesktop)
