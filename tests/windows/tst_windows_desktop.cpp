@@ -2,6 +2,7 @@
 #include "glyph_check.h"
 #include "lottery_app.h"
 #include "range_check.h"
+#include "windows_script_faces.h"
 
 #include <QApplication>
 #include <QGlyphRun>
@@ -20,12 +21,19 @@ class TestWindowsDesktop : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void perMonitorDpiAware();
     void textsTakeTraditionalGlyphs_data();
     void textsTakeTraditionalGlyphs();
     void entryDrawsEveryAcceptedDigit_data();
     void entryDrawsEveryAcceptedDigit();
 };
+
+// As the program's main does.
+void TestWindowsDesktop::initTestCase()
+{
+    addWindowsScriptFaces();
+}
 
 // Windows scales a program that does not declare itself DPI aware as a bitmap, which blurs its
 // text; Qt declares per-monitor awareness (version 2) when it starts, and nothing may undo that.
@@ -93,7 +101,8 @@ void TestWindowsDesktop::entryDrawsEveryAcceptedDigit_data()
 // Zero to nine of every digit set that the range check accepts, with the ASCII hyphen between,
 // drawn in the entry's font with a glyph from an installed face for every character. Under wine
 // the faces are Debian's, which wine finds through fontconfig, standing in for Windows' own:
-// Qt's fallback on Windows tries every face that covers the script.
+// the faces named for the scripts are missing there, and Qt's fallback tries every face that
+// covers the script.
 void TestWindowsDesktop::entryDrawsEveryAcceptedDigit()
 {
     QFETCH(QString, range);
