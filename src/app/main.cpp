@@ -1,5 +1,6 @@
 #include "announcer.h"
 #include "lottery_app.h"
+#include "windows_script_faces.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
     // then wait 30 s for more work. This window paints little and seldom: let them end at once.
     QThreadPool::globalInstance()->setExpiryTimeout(0);
     installAccessibleRoles();
+#ifdef Q_OS_WIN
+    addWindowsScriptFaces();
+#endif
 
     QWidget window;
     LotteryApp app(&window);

@@ -1,4 +1,8 @@
+#include "decimal_digit_sets.h"
+#include "glyph_check.h"
 #include "lottery_app.h"
+#include "range_check.h"
+#include "windows_script_faces.h"
 
 #include <QApplication>
 #include <QGlyphRun>
@@ -17,10 +21,19 @@ class TestWindowsDesktop : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void perMonitorDpiAware();
     void textsTakeTraditionalGlyphs_data();
     void textsTakeTraditionalGlyphs();
+    void entryDrawsEveryAcceptedDigit_data();
+    void entryDrawsEveryAcceptedDigit();
 };
+
+// As the program's main does.
+void TestWindowsDesktop::initTestCase()
+{
+    addWindowsScriptFaces();
+}
 
 // Windows scales a program that does not declare itself DPI aware as a bitmap, which blurs its
 // text; Qt declares per-monitor awareness (version 2) when it starts, and nothing may undo that.
@@ -76,6 +89,29 @@ void TestWindowsDesktop::textsTakeTraditionalGlyphs()
         glyphs += run.glyphIndexes().size();
     }
     QCOMPARE(glyphs, text.size());
+}
+
+void TestWindowsDesktop::entryDrawsEveryAcceptedDigit_data()
+{
+    QTest::addColumn<QString>("range");
+    for (const DecimalDigitSet &set : decimalDigitSets())
+        QTest::newRow(qPrintable(set.name())) << set.rangeText();
+}
+
+// Zero to nine of every digit set that the range check accepts, with the ASCII hyphen between,
+// drawn in the entry's font with a glyph from an installed face for every character. Under wine
+// the faces are Debian's, which wine finds through fontconfig, standing in for Windows' own:
+// the faces named for the scripts are missing there, and Qt's fallback tries every face that
+// covers the script.
+void TestWindowsDesktop::entryDrawsEveryAcceptedDigit()
+{
+    QFETCH(QString, range);
+    QVERIFY(parse_range(range));
+
+    QWidget master;
+    LotteryApp app(&master);
+    const QString missing = missingGlyphs(range, app.range_entry->font());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 QTEST_MAIN(TestWindowsDesktop)
