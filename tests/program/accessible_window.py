@@ -71,14 +71,16 @@ class AccessibleWindow:
     def entry_text(self):
         return Atspi.Text.get_text(self.entry, 0, -1)
 
+    def entry_has_focus(self):
+        return self.entry.get_state_set().contains(Atspi.StateType.FOCUSED)
+
     def entry_length(self):
         return Atspi.Text.get_character_count(self.entry)
 
-    @staticmethod
-    def centre(widget):
-        """The middle of a widget on the screen."""
-        extents = widget.get_extents(Atspi.CoordType.SCREEN)
-        return extents.x + extents.width // 2, extents.y + extents.height // 2
+    def extents(self, widget):
+        """Where the "entry" or the "button" is on the screen: x, y, width and height."""
+        return (self.entry if widget == "entry" else self.button).get_extents(
+            Atspi.CoordType.SCREEN)
 
     def wait_for_winner(self, timeout):
         """The winner of a draw just started, as a number, once the result label has shown the

@@ -5,13 +5,13 @@ winner whole, keep answering while a huge paste is refused, and end at once with
 it is closed the way a window manager closes it, also in the middle of a draw."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 from pinger import Pinger
+from selection_owner import handover_time, own_selection
 from x11_program import RunningProgram
 
 
@@ -72,28 +72,10 @@ class PasteTest(RunningProgram):
     MEMORY_GROWTH = 64 * 1024 * 1024
 
     def own_selection(self, selection, text_file):
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i", text_file],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner = own_selection(selection, text_file)
+        self.addCleanup(owner.wait)
         self.addCleanup(owner.kill)
-        # xclip owns the selection once it answers a request for it.
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            probe = subprocess.run(["xclip", "-o", "-selection", selection, "-t", "TARGETS"],
-                                   capture_output=True)
-            if probe.returncode == 0 and b"UTF8_STRING" in probe.stdout:
-                return self.handover_time(selection)
-            time.sleep(0.05)
-        self.fail("xclip did not take the %s selection" % selection)
-
-    def handover_time(self, selection):
-        """How long another client takes to read the whole selection: the best of two."""
-        times = []
-        for _ in range(2):
-            start = time.monotonic()
-            subprocess.run(["xclip", "-o", "-selection", selection], check=True,
-                           stdout=subprocess.DEVNULL)
-            times.append(time.monotonic() - start)
-        return min(times)
+        return handover_time(selection)
 
     def paste_answering_pings(self, paste, handover, how):
         allowed = max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER)

@@ -1,0 +1,380 @@
+#!/usr/bin/python3
+"""A seeded stream of what people and window managers do to the window, sent to the real
+program for as long as asked: typing in many scripts, editing keys, undo and redo, clicks,
+double clicks and drags, the context menu, pastes of up to 10 MB from the clipboard and the
+primary selection, presses of the button during draws, focus going to another window, and
+requests to the window manager to maximize, resize (down to a few pixels), minimize, restore
+and go full screen. The window is pinged (_NET_WM_PING) every second throughout.
+
+    random_input.py PROGRAM [--seconds S] [--seed N] [--ping-limit S] [--latency]
+
+It stops at the first fault and fails (status 1) on: the program ending or crashing, a report
+of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer, a ping answered later than
+--ping-limit seconds, a result label (read over AT-SPI, as a screen reader reads it) showing a
+text that is none of the program's, an entry holding more than 1,000 characters, a draw that no
+longer gives a winner at the end, or an exit status other than 0 when the window is closed.
+The seed is printed first; --seed (or RANDOM_INPUT_SEED) replays the same actions, though not
+to the same microsecond. --latency prints the pings' answers, apart for those sent during and
+just after pastes over 1 MB."""
+
+import argparse
+import os
+import random
+import re
+import signal
+import sys
+import time
+from collections import Counter, deque
+
+from accessible_window import RESULT_FORMS
+from desktop_program import DesktopProgram
+from pinger import Pinger
+from random_texts import RandomTexts
+from selection_owner import own_selection
+import window_manager_requests as wm
+from x11_program import xdotool
+
+MAX_ENTRY_LENGTH = 1000
+BIG_PASTE = 1000 * 1000
+LARGEST_PASTE = 10 * 1000 * 1000
+# Pings sent this long after a big paste's keystroke or click count as the paste's.
+PASTE_SETTLE = 1.5
+# Sanitizer reports start with one of these lines.
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|"
+                              r"SUMMARY: UndefinedBehaviorSanitizer")
+PING_SECONDS = 1.0
+
+
+class Fault(Exception):
+    pass
+
+
+class RandomInput:
+    """Drives the program of `run` (a DesktopProgram) with actions drawn from `seed`."""
+
+    def __init__(self, run, seed, pinger, ping_limit=None):
+        self.run = run
+        self.random = random.Random(seed)
+        self.texts = RandomTexts(self.random)
+        self.pinger = pinger
+        self.ping_limit = ping_limit
+        self.display = run.display
+        self.window = run.window
+        self.recent = deque(maxlen=25)
+        self.counts = Counter()
+        self.big_pastes = []
+        self.owners = {}
+        self.other_window = None
+        self.checked_output = 0
+        self.events = 0
+        self.actions = [
+            (20, self.type_text), (18, self.edit_keys), (10, self.click), (4, self.drag),
+            (4, self.context_menu), (6, self.paste), (6, self.draw_and_press_again),
+            (5, self.ask_window_manager), (2, self.focus_elsewhere),
+        ]
+
+    # What people do
+
+    def type_text(self):
+        text = self.texts.typed()
+        self.note("type %r" % text, len(text))
+        xdotool("type", "--delay", str(self.random.choice([0, 5, 20])), text)
+
+    def edit_keys(self):
+        keys = [self.random.choice([
+            "BackSpace", "Delete", "Home", "End", "Left", "Right", "shift+Left", "shift+Right",
+            "shift+Home", "shift+End", "ctrl+a", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+x",
+            "ctrl+c", "ctrl+Left", "ctrl+Right", "ctrl+BackSpace", "ctrl+Delete", "Tab",
+            "shift+Tab", "Return", "space", "Escape", "F11", "Menu", "Insert"])
+            for _ in range(self.random.randint(1, 6))]
+        self.note("keys %s" % " ".join(keys), len(keys))
+        xdotool("key", "--delay", str(self.random.choice([0, 10, 40])), *keys)
+
+    def click(self):
+        x, y = self.random_point()
+        clicks = self.random.choice([1, 1, 1, 2, 3])
+        self.note("click x%d at %d,%d" % (clicks, x, y), clicks)
+        xdotool("mousemove", str(x), str(y), "click", "--repeat", str(clicks), "--delay", "40",
+                "1")
+
+    def drag(self):
+        (x1, y1), (x2, y2) = self.random_point(), self.random_point()
+        self.note("drag %d,%d to %d,%d" % (x1, y1, x2, y2), 3)
+        xdotool("mousemove", str(x1), str(y1), "mousedown", "1", "mousemove", str((x1 + x2) // 2),
+                str((y1 + y2) // 2), "sleep", "0.05", "mousemove", str(x2), str(y2), "sleep",
+                "0.05", "mouseup", "1")
+
+    def context_menu(self):
+        x, y = self.widget_point("entry")
+        # Its items: Undo, Redo, Cut, Copy, Paste, Delete, Select All, by their mnemonics too.
+        then = self.random.choice([["Escape"], ["p"], ["t"], ["c"], ["u"], ["r"],
+                                   ["Down"] * self.random.randint(1, 8) + ["Return"]])
+        self.note("context menu at %d,%d, then %s" % (x, y, " ".join(then)), 1 + len(then))
+        xdotool("mousemove", str(x), str(y), "click", "3", "sleep", "0.2", "key", *then)
+
+    def paste(self):
+        size = int(10 ** self.random.uniform(0, 7))
+        if self.random.random() < 0.1:
+            size = LARGEST_PASTE
+        how = self.random.choice(["ctrl+v", "shift+Insert", "middle button", "menu"])
+        selection = "primary" if how == "middle button" else "clipboard"
+        path = self.run.session.path("paste.txt")
+        with open(path, "w", encoding="utf-8") as text:
+            text.write(self.texts.pasted(size))
+        if selection in self.owners:
+            self.stop_owner(selection)
+        self.owners[selection] = own_selection(selection, path)
+        self.note("paste %d characters by %s" % (size, how), 1)
+        start = time.monotonic()
+        if how == "middle button":
+            x, y = self.widget_point("entry")
+            xdotool("mousemove", str(x), str(y), "click", "2")
+        elif how == "menu":
+            x, y = self.widget_point("entry")
+            xdotool("mousemove", str(x), str(y), "click", "3", "sleep", "0.2", "key", "p")
+        else:
+            xdotool("key", how)
+        if size > BIG_PASTE:
+            self.big_pastes.append((start, time.monotonic() + PASTE_SETTLE))
+
+    def draw_and_press_again(self):
+        """A range the program takes, the button, and more presses while the numbers flash."""
+        range_text = self.texts.valid_range()
+        presses = self.random.randint(1, 4)
+        self.note("draw %r, pressing %d more times during it" % (range_text, presses),
+                  len(range_text) + 2 + presses)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "5", range_text)
+        self.press_button()
+        for _ in range(presses):
+            time.sleep(self.random.uniform(0.0, 0.7))
+            self.press_button()
+
+    def press_button(self):
+        if self.random.random() < 0.5:
+            x, y = self.widget_point("button")
+            xdotool("mousemove", str(x), str(y), "click", "1")
+        else:
+            xdotool("key", "Tab", "space", "shift+Tab")
+
+    def focus_elsewhere(self):
+        if self.other_window is None:
+            root = self.display.screen().root
+            self.other_window = root.create_window(0, 0, 300, 200, 0,
+                                                   self.display.screen().root_depth)
+            self.other_window.set_wm_name("another program")
+            self.other_window.map()
+        self.note("focus to another window", 1)
+        wm.activate(self.display, self.other_window)
+        time.sleep(self.random.uniform(0.0, 0.5))
+
+    def ask_window_manager(self):
+        request = self.random.choice(["maximize", "full screen", "resize", "tiny", "minimize",
+                                      "restore"])
+        self.note("window manager: " + request, 1)
+        if request == "maximize":
+            wm.maximize(self.display, self.window)
+        elif request == "full screen":
+            wm.full_screen(self.display, self.window)
+        elif request == "resize":
+            wm.move_resize(self.display, self.window, self.random.randint(0, 400),
+                           self.random.randint(0, 300), self.random.randint(100, 1600),
+                           self.random.randint(60, 1100))
+        elif request == "tiny":
+            wm.move_resize(self.display, self.window, 10, 10, self.random.randint(1, 60),
+                           self.random.randint(1, 40))
+        elif request == "minimize":
+            wm.minimize(self.display, self.window)
+        else:
+            wm.activate(self.display, self.window)
+        time.sleep(self.random.uniform(0.0, 0.3))
+
+    # Where things are
+
+    def window_rect(self):
+        geometry = self.window.get_geometry()
+        origin = self.window.translate_coords(self.display.screen().root, 0, 0)
+        return -origin.x, -origin.y, geometry.width, geometry.height
+
+    def random_point(self):
+        """A point in the window, most often on the entry or the button."""
+        choice = self.random.random()
+        if choice < 0.4:
+            return self.widget_point("entry")
+        if choice < 0.6:
+            return self.widget_point("button")
+        x, y, width, height = self.window_rect()
+        return x + self.random.randrange(max(width, 1)), y + self.random.randrange(max(height, 1))
+
+    def widget_point(self, widget):
+        """A point on the entry or the button, somewhere along it."""
+        extents = self.run.accessible.extents(widget)
+        return (extents.x + self.random.randrange(max(extents.width, 1)),
+                extents.y + extents.height // 2)
+
+    # Running and checking
+
+    def note(self, action, events):
+        """Remembers an action, made of `events` keystrokes, clicks and requests."""
+        self.recent.append("%8.2f s  %s" % (time.monotonic() - self.began, action))
+        self.events += events
+
+    def run_for(self, seconds):
+        self.began = time.monotonic()
+        weights = [weight for weight, _ in self.actions]
+        while time.monotonic() - self.began < seconds:
+            if self.random.random() < 0.3 and wm.active_window(self.display) != self.window.id:
+                wm.activate(self.display, self.window)
+                time.sleep(0.05)
+            (_, action), = self.random.choices(self.actions, weights)
+            self.counts[action.__name__] += 1
+            action()
+            self.check()
+
+    def check(self):
+        status = self.run.process.poll()
+        if status is not None:
+            raise Fault("the program ended with status %d" % status)
+        self.check_output()
+        if self.ping_limit is not None:
+            now = time.monotonic()
+            late = [(at, latency) for at, latency in self.pinger.latencies()
+                    if latency > self.ping_limit and at + self.ping_limit < now]
+            if late:
+                raise Fault("a ping sent at %.2f s was answered after %.0f ms"
+                            % (late[0][0] - self.began, late[0][1] * 1000))
+        result = self.run.accessible.result_text()
+        if not RESULT_FORMS.fullmatch(result):
+            raise Fault("the result label shows %r" % result[:200])
+        length = self.run.accessible.entry_length()
+        if length > MAX_ENTRY_LENGTH:
+            raise Fault("the entry holds %d characters" % length)
+
+    def check_output(self):
+        output = self.run.output_text()
+        report = SANITIZER_REPORT.search(output, self.checked_output)
+        self.checked_output = max(len(output) - 200, 0)
+        if report:
+            raise Fault("a sanitizer report:\n" + output[report.start() - 200:][:6000])
+
+    def final_draw(self):
+        """A draw once the input has stopped: it still ends with a winner."""
+        self.note("the last draw", 0)
+        self.close_other_window()
+        for _ in range(3):
+            wm.activate(self.display, self.window)
+            deadline = time.monotonic() + 5
+            while wm.active_window(self.display) != self.window.id:
+                if time.monotonic() > deadline:
+                    raise Fault("the window manager could not activate the window")
+                time.sleep(0.05)
+            # The window manager may say the window is active before it has the focus.
+            xdotool("windowfocus", "--sync", str(self.window.id))
+            # Menus and full screen end with Escape. The keyboard alone, as the window manager
+            # may hold the pointer for a while after a click that came with a request.
+            xdotool("key", "Escape", "Escape")
+            for _ in range(3):
+                if self.run.accessible.entry_has_focus():
+                    break
+                xdotool("key", "Tab")
+            xdotool("key", "ctrl+a", "BackSpace")
+            xdotool("type", "--delay", "10", "1-100")
+            if self.run.accessible.entry_text() == "1-100":
+                break
+        xdotool("key", "Tab", "space")
+        if self.run.accessible.wait_for_winner(10) is None:
+            raise Fault("the last draw gave no winner; the label shows %r, the entry %r"
+                        % (self.run.accessible.result_text(),
+                           self.run.accessible.entry_text()[:100]))
+
+    def stop_owner(self, selection):
+        owner = self.owners.pop(selection)
+        owner.kill()
+        owner.wait()
+
+    def close_other_window(self):
+        if self.other_window is not None:
+            self.other_window.destroy()
+            self.display.flush()
+            self.other_window = None
+
+    def close(self):
+        for selection in list(self.owners):
+            self.stop_owner(selection)
+        self.close_other_window()
+
+    def latency_figures(self):
+        """Lines of figures: the pings' answers outside and inside big pastes."""
+        outside, inside = [], []
+        for at, latency in self.pinger.latencies():
+            during = any(start <= at <= end for start, end in self.big_pastes)
+            (inside if during else outside).append(latency * 1000)
+        lines = []
+        for name, values in (("outside pastes over 1 MB", outside),
+                             ("during pastes over 1 MB", inside)):
+            if not values:
+                lines.append("pings %s: none" % name)
+                continue
+            values.sort()
+            lines.append("pings %s: %d, median %.0f ms, 99th percentile %.0f ms, slowest %.0f ms"
+                         % (name, len(values), values[len(values) // 2],
+                            values[min(len(values) - 1, int(len(values) * 0.99))], values[-1]))
+        return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("--seconds", type=float, default=120)
+    parser.add_argument("--seed", type=int,
+                        default=int(os.environ.get("RANDOM_INPUT_SEED", "0")) or None)
+    parser.add_argument("--ping-limit", type=float, default=None)
+    parser.add_argument("--latency", action="store_true")
+    args = parser.parse_args()
+    seed = args.seed or random.SystemRandom().randrange(1, 2 ** 32)
+    print("seed %d (replay with --seed %d or RANDOM_INPUT_SEED=%d)" % (seed, seed, seed),
+          flush=True)
+    # Ended by a test's timeout: close the session rather than leave its servers behind.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM, seed %d" % seed))
+
+    with DesktopProgram(args.program, window_manager=True) as run:
+        with Pinger(run.window.id, PING_SECONDS) as pinger:
+            driver = RandomInput(run, seed, pinger, args.ping_limit)
+            fault = None
+            try:
+                driver.run_for(args.seconds)
+                driver.final_draw()
+                driver.check()
+            except Fault as found:
+                fault = str(found)
+            finally:
+                driver.close()
+        if fault is None:
+            status = run.close(timeout=60)
+            try:
+                driver.check_output()
+            except Fault as found:
+                fault = str(found)
+        if fault is None and status != 0:
+            fault = "the program ended with status %s when its window was closed" % status
+        output = run.output_text()
+
+    print("%d actions (%d keystrokes, clicks and requests) in %.0f s: %s"
+          % (sum(driver.counts.values()), driver.events, args.seconds,
+             ", ".join("%s %d" % item for item in sorted(driver.counts.items()))))
+    print("slowest answer to a ping: %.0f ms" % (pinger.slowest() * 1000))
+    if args.latency:
+        print("\n".join(driver.latency_figures()))
+    if fault is None:
+        print("no fault, seed %d" % seed)
+        return 0
+    print("FAULT with seed %d: %s" % (seed, fault))
+    print("the last actions:\n  " + "\n  ".join(driver.recent))
+    if output.strip() and "sanitizer report" not in fault:
+        print("the program wrote (its end):\n" + output[-1500:])
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
