@@ -7,30 +7,37 @@ requests to the window manager to maximize, resize (down to a few pixels), minim
 and go full screen. The window is pinged (_NET_WM_PING) every second throughout.
 
     random_input.py PROGRAM [--seconds S] [--seed N] [--ping-limit S] [--latency]
+                    [--latency-goal S]
 
 It stops at the first fault and fails (status 1) on: the program ending or crashing, a report
 of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer, a ping answered later than
---ping-limit seconds, a result label (read over AT-SPI, as a screen reader reads it) showing a
+--ping-limit seconds (during a paste over 1 MB, plus the time another client takes to read the
+same selection), a result label (read over AT-SPI, as a screen reader reads it) showing a
 text that is none of the program's, an entry holding more than 1,000 characters, a draw that no
 longer gives a winner at the end, or an exit status other than 0 when the window is closed.
 The seed is printed first; --seed (or RANDOM_INPUT_SEED) replays the same actions, though not
 to the same microsecond. --latency prints the pings' answers, apart for those sent during and
-just after pastes over 1 MB."""
+just after pastes over 1 MB, and --latency-goal whether those outside them met it.
+
+Sanitizer reports fail it whatever they are about, leaks at exit included: LeakSanitizer's own
+suppressions (tools/lsan-suppressions, given in LSAN_OPTIONS) list the system libraries' leaks
+that the program cannot free, and never the program's own."""
 
 import argparse
 import os
 import random
 import re
 import signal
+import subprocess
 import sys
 import time
-from collections import Counter, deque
+from collections import Counter
 
 from accessible_window import RESULT_FORMS
 from desktop_program import DesktopProgram
 from pinger import Pinger
 from random_texts import RandomTexts
-from selection_owner import own_selection
+from selection_owner import handover_time, own_selection
 import window_manager_requests as wm
 from x11_program import xdotool
 
@@ -60,7 +67,7 @@ class RandomInput:
         self.ping_limit = ping_limit
         self.display = run.display
         self.window = run.window
-        self.recent = deque(maxlen=25)
+        self.log = []
         self.counts = Counter()
         self.big_pastes = []
         self.owners = {}
@@ -124,6 +131,9 @@ class RandomInput:
         if selection in self.owners:
             self.stop_owner(selection)
         self.owners[selection] = own_selection(selection, path)
+        # While the program reads a big selection, it can answer no ping: it waits for the owner
+        # and the X server, which take as long to hand the text to any other client.
+        handover = handover_time(selection) if size > BIG_PASTE else 0.0
         self.note("paste %d characters by %s" % (size, how), 1)
         start = time.monotonic()
         if how == "middle button":
@@ -135,7 +145,7 @@ class RandomInput:
         else:
             xdotool("key", how)
         if size > BIG_PASTE:
-            self.big_pastes.append((start, time.monotonic() + PASTE_SETTLE))
+            self.big_pastes.append((start, time.monotonic() + PASTE_SETTLE, handover))
 
     def draw_and_press_again(self):
         """A range the program takes, the button, and more presses while the numbers flash."""
@@ -216,7 +226,7 @@ class RandomInput:
 
     def note(self, action, events):
         """Remembers an action, made of `events` keystrokes, clicks and requests."""
-        self.recent.append("%8.2f s  %s" % (time.monotonic() - self.began, action))
+        self.log.append((time.monotonic(), action))
         self.events += events
 
     def run_for(self, seconds):
@@ -239,16 +249,26 @@ class RandomInput:
         if self.ping_limit is not None:
             now = time.monotonic()
             late = [(at, latency) for at, latency in self.pinger.latencies()
-                    if latency > self.ping_limit and at + self.ping_limit < now]
+                    if latency > self.allowed_latency(at) and at + self.allowed_latency(at) < now]
             if late:
-                raise Fault("a ping sent at %.2f s was answered after %.0f ms"
-                            % (late[0][0] - self.began, late[0][1] * 1000))
+                raise Fault("a ping sent at %.2f s was answered after %.0f ms (allowed: %.0f ms)"
+                            % (late[0][0] - self.began, late[0][1] * 1000,
+                               self.allowed_latency(late[0][0]) * 1000))
         result = self.run.accessible.result_text()
         if not RESULT_FORMS.fullmatch(result):
             raise Fault("the result label shows %r" % result[:200])
         length = self.run.accessible.entry_length()
         if length > MAX_ENTRY_LENGTH:
             raise Fault("the entry holds %d characters" % length)
+
+    def big_paste_at(self, at):
+        """The time another client takes to read the selection of the big paste going on when
+        a ping was sent at `at`, or None if none was."""
+        return next((handover for start, end, handover in self.big_pastes if start <= at <= end),
+                    None)
+
+    def allowed_latency(self, at):
+        return self.ping_limit + (self.big_paste_at(at) or 0.0)
 
     def check_output(self):
         output = self.run.output_text()
@@ -264,12 +284,12 @@ class RandomInput:
         for _ in range(3):
             wm.activate(self.display, self.window)
             deadline = time.monotonic() + 5
-            while wm.active_window(self.display) != self.window.id:
-                if time.monotonic() > deadline:
-                    raise Fault("the window manager could not activate the window")
+            while (wm.active_window(self.display) != self.window.id
+                   and time.monotonic() < deadline):
                 time.sleep(0.05)
             # The window manager may say the window is active before it has the focus.
-            xdotool("windowfocus", "--sync", str(self.window.id))
+            subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window.id)],
+                           stderr=subprocess.DEVNULL)
             # Menus and full screen end with Escape. The keyboard alone, as the window manager
             # may hold the pointer for a while after a click that came with a request.
             xdotool("key", "Escape", "Escape")
@@ -283,9 +303,11 @@ class RandomInput:
                 break
         xdotool("key", "Tab", "space")
         if self.run.accessible.wait_for_winner(10) is None:
-            raise Fault("the last draw gave no winner; the label shows %r, the entry %r"
+            raise Fault("the last draw gave no winner; the label shows %r, the entry %r; the "
+                        "active window is %s, the program's %s"
                         % (self.run.accessible.result_text(),
-                           self.run.accessible.entry_text()[:100]))
+                           self.run.accessible.entry_text()[:100],
+                           wm.active_window(self.display), self.window.id))
 
     def stop_owner(self, selection):
         owner = self.owners.pop(selection)
@@ -303,12 +325,33 @@ class RandomInput:
             self.stop_owner(selection)
         self.close_other_window()
 
+    def recent(self, count=25):
+        return ["%8.2f s  %s" % (at - self.began, action) for at, action in self.log[-count:]]
+
+    def action_at(self, moment):
+        """The action going on at `moment`, with the time since it started."""
+        started = [(at, action) for at, action in self.log if at <= moment]
+        if not started:
+            return "before the first action"
+        at, action = started[-1]
+        return "%.2f s into: %s" % (moment - at, action)
+
+    def slowest_pings(self, count=5):
+        """Lines on the slowest pings outside big pastes and what was going on."""
+        pings = sorted(((latency, at) for at, latency in self.pinger.latencies()
+                        if self.big_paste_at(at) is None), reverse=True)[:count]
+        return ["%5.0f ms at %8.2f s, %s" % (latency * 1000, at - self.began, self.action_at(at))
+                for latency, at in pings]
+
+    def slowest_outside_big_pastes(self):
+        return max((latency for at, latency in self.pinger.latencies()
+                    if self.big_paste_at(at) is None), default=0.0)
+
     def latency_figures(self):
         """Lines of figures: the pings' answers outside and inside big pastes."""
         outside, inside = [], []
         for at, latency in self.pinger.latencies():
-            during = any(start <= at <= end for start, end in self.big_pastes)
-            (inside if during else outside).append(latency * 1000)
+            (outside if self.big_paste_at(at) is None else inside).append(latency * 1000)
         lines = []
         for name, values in (("outside pastes over 1 MB", outside),
                              ("during pastes over 1 MB", inside)):
@@ -331,6 +374,7 @@ def main():
                         default=int(os.environ.get("RANDOM_INPUT_SEED", "0")) or None)
     parser.add_argument("--ping-limit", type=float, default=None)
     parser.add_argument("--latency", action="store_true")
+    parser.add_argument("--latency-goal", type=float, default=None)
     args = parser.parse_args()
     seed = args.seed or random.SystemRandom().randrange(1, 2 ** 32)
     print("seed %d (replay with --seed %d or RANDOM_INPUT_SEED=%d)" % (seed, seed, seed),
@@ -366,11 +410,16 @@ def main():
     print("slowest answer to a ping: %.0f ms" % (pinger.slowest() * 1000))
     if args.latency:
         print("\n".join(driver.latency_figures()))
+        print("the slowest of them outside big pastes:\n  " + "\n  ".join(driver.slowest_pings()))
+    if args.latency_goal is not None:
+        slowest = driver.slowest_outside_big_pastes()
+        print("goal: every ping outside pastes over 1 MB answered within %.0f ms: %s"
+              % (args.latency_goal * 1000, "met" if slowest <= args.latency_goal else "NOT met"))
     if fault is None:
         print("no fault, seed %d" % seed)
         return 0
     print("FAULT with seed %d: %s" % (seed, fault))
-    print("the last actions:\n  " + "\n  ".join(driver.recent))
+    print("the last actions:\n  " + "\n  ".join(driver.recent()))
     if output.strip() and "sanitizer report" not in fault:
         print("the program wrote (its end):\n" + output[-1500:])
     return 1
