@@ -56,23 +56,77 @@ class Fault(Exception):
     pass
 
 
-class RandomInput:
-    """Drives the program of `run` (a DesktopProgram) with actions drawn from `seed`."""
+class ReadableProgram:
+    """The program of a DesktopProgram as the driver sees it: where its widgets are and what
+    they show, read over AT-SPI, and what it writes, where the sanitizers report."""
 
-    def __init__(self, run, seed, pinger, ping_limit=None):
+    def __init__(self, run):
         self.run = run
+        self.display, self.window, self.process = run.display, run.window, run.process
+        self.accessible = run.accessible
+        self.checked_output = 0
+
+    def scratch(self, name):
+        return self.run.session.path(name)
+
+    def widget_rect(self, widget):
+        extents = self.accessible.extents(widget)
+        return extents.x, extents.y, extents.width, extents.height
+
+    def fault(self):
+        """What is wrong with the program now, or None."""
+        report = self.sanitizer_report()
+        if report:
+            return report
+        result = self.accessible.result_text()
+        if not RESULT_FORMS.fullmatch(result):
+            return "the result label shows %r" % result[:200]
+        length = self.accessible.entry_length()
+        if length > MAX_ENTRY_LENGTH:
+            return "the entry holds %d characters" % length
+        return None
+
+    def sanitizer_report(self):
+        output = self.run.output_text()
+        report = SANITIZER_REPORT.search(output, self.checked_output)
+        self.checked_output = max(len(output) - 200, 0)
+        if report:
+            return "a sanitizer report:\n" + output[report.start() - 200:][:6000]
+        return None
+
+    def last_draw(self):
+        """Types 1-100 with the keyboard alone and draws; a fault if no winner comes."""
+        for _ in range(3):
+            if self.accessible.entry_has_focus():
+                break
+            xdotool("key", "Tab")
+        xdotool("key", "ctrl+a", "BackSpace")
+        xdotool("type", "--delay", "10", "1-100")
+        if self.accessible.entry_text() != "1-100":
+            return "the entry took no text: it shows %r" % self.accessible.entry_text()[:100]
+        xdotool("key", "Tab", "space")
+        if self.accessible.wait_for_winner(10) is None:
+            return ("the last draw gave no winner; the label shows %r"
+                    % self.accessible.result_text())
+        return None
+
+
+class RandomInput:
+    """Drives `program` (a ReadableProgram, or one like it) with actions drawn from `seed`."""
+
+    def __init__(self, program, seed, pinger, ping_limit=None):
+        self.program = program
         self.random = random.Random(seed)
         self.texts = RandomTexts(self.random)
         self.pinger = pinger
         self.ping_limit = ping_limit
-        self.display = run.display
-        self.window = run.window
+        self.display = program.display
+        self.window = program.window
         self.log = []
         self.counts = Counter()
         self.big_pastes = []
         self.owners = {}
         self.other_window = None
-        self.checked_output = 0
         self.events = 0
         self.actions = [
             (20, self.type_text), (18, self.edit_keys), (10, self.click), (4, self.drag),
@@ -125,7 +179,7 @@ class RandomInput:
             size = LARGEST_PASTE
         how = self.random.choice(["ctrl+v", "shift+Insert", "middle button", "menu"])
         selection = "primary" if how == "middle button" else "clipboard"
-        path = self.run.session.path("paste.txt")
+        path = self.program.scratch("paste.txt")
         with open(path, "w", encoding="utf-8") as text:
             text.write(self.texts.pasted(size))
         if selection in self.owners:
@@ -218,9 +272,8 @@ class RandomInput:
 
     def widget_point(self, widget):
         """A point on the entry or the button, somewhere along it."""
-        extents = self.run.accessible.extents(widget)
-        return (extents.x + self.random.randrange(max(extents.width, 1)),
-                extents.y + extents.height // 2)
+        x, y, width, height = self.program.widget_rect(widget)
+        return x + self.random.randrange(max(width, 1)), y + height // 2
 
     # Running and checking
 
@@ -242,10 +295,11 @@ class RandomInput:
             self.check()
 
     def check(self):
-        status = self.run.process.poll()
+        status = self.program.process.poll()
         if status is not None:
-            raise Fault("the program ended with status %d" % status)
-        self.check_output()
+            report = self.program.sanitizer_report()
+            raise Fault("the program ended with status %d%s"
+                        % (status, "; " + report if report else ""))
         if self.ping_limit is not None:
             now = time.monotonic()
             late = [(at, latency) for at, latency in self.pinger.latencies()
@@ -254,12 +308,9 @@ class RandomInput:
                 raise Fault("a ping sent at %.2f s was answered after %.0f ms (allowed: %.0f ms)"
                             % (late[0][0] - self.began, late[0][1] * 1000,
                                self.allowed_latency(late[0][0]) * 1000))
-        result = self.run.accessible.result_text()
-        if not RESULT_FORMS.fullmatch(result):
-            raise Fault("the result label shows %r" % result[:200])
-        length = self.run.accessible.entry_length()
-        if length > MAX_ENTRY_LENGTH:
-            raise Fault("the entry holds %d characters" % length)
+        fault = self.program.fault()
+        if fault:
+            raise Fault(fault)
 
     def big_paste_at(self, at):
         """The time another client takes to read the selection of the big paste going on when
@@ -269,13 +320,6 @@ class RandomInput:
 
     def allowed_latency(self, at):
         return self.ping_limit + (self.big_paste_at(at) or 0.0)
-
-    def check_output(self):
-        output = self.run.output_text()
-        report = SANITIZER_REPORT.search(output, self.checked_output)
-        self.checked_output = max(len(output) - 200, 0)
-        if report:
-            raise Fault("a sanitizer report:\n" + output[report.start() - 200:][:6000])
 
     def final_draw(self):
         """A draw once the input has stopped: it still ends with a winner."""
@@ -290,24 +334,14 @@ class RandomInput:
             # The window manager may say the window is active before it has the focus.
             subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window.id)],
                            stderr=subprocess.DEVNULL)
-            # Menus and full screen end with Escape. The keyboard alone, as the window manager
-            # may hold the pointer for a while after a click that came with a request.
+            # Menus and full screen end with Escape. The keyboard alone from here, as the window
+            # manager may hold the pointer for a while after a click that came with a request.
             xdotool("key", "Escape", "Escape")
-            for _ in range(3):
-                if self.run.accessible.entry_has_focus():
-                    break
-                xdotool("key", "Tab")
-            xdotool("key", "ctrl+a", "BackSpace")
-            xdotool("type", "--delay", "10", "1-100")
-            if self.run.accessible.entry_text() == "1-100":
-                break
-        xdotool("key", "Tab", "space")
-        if self.run.accessible.wait_for_winner(10) is None:
-            raise Fault("the last draw gave no winner; the label shows %r, the entry %r; the "
-                        "active window is %s, the program's %s"
-                        % (self.run.accessible.result_text(),
-                           self.run.accessible.entry_text()[:100],
-                           wm.active_window(self.display), self.window.id))
+            fault = self.program.last_draw()
+            if fault is None:
+                return
+        raise Fault("%s; the active window is %s, the program's %s"
+                    % (fault, wm.active_window(self.display), self.window.id))
 
     def stop_owner(self, selection):
         owner = self.owners.pop(selection)
@@ -384,7 +418,8 @@ def main():
 
     with DesktopProgram(args.program, window_manager=True) as run:
         with Pinger(run.window.id, PING_SECONDS) as pinger:
-            driver = RandomInput(run, seed, pinger, args.ping_limit)
+            program = ReadableProgram(run)
+            driver = RandomInput(program, seed, pinger, args.ping_limit)
             fault = None
             try:
                 driver.run_for(args.seconds)
@@ -396,10 +431,7 @@ def main():
                 driver.close()
         if fault is None:
             status = run.close(timeout=60)
-            try:
-                driver.check_output()
-            except Fault as found:
-                fault = str(found)
+            fault = program.sanitizer_report()
         if fault is None and status != 0:
             fault = "the program ended with status %s when its window was closed" % status
         output = run.output_text()
