@@ -4,9 +4,10 @@
 # menus, pastes of up to 10 MB, presses during draws and window-manager requests, in a desktop
 # session of its own with openbox. It prints the seed and how fast the window answered its pings
 # (one a second): median, 99th percentile and slowest, apart for those sent during and just after
-# pastes over 1 MB. Goal: every answer within 250 ms outside those pastes.
+# pastes over 1 MB, and the slowest with what was going on. Goal: every answer within 250 ms
+# outside those pastes.
 #
-#   bench/random-input.sh [-t SECONDS] [-s SEED] [PROGRAM]
+#   bench/random-input.sh [-t SECONDS] [--seed SEED] [PROGRAM]
 #                         (default: 1800 s, a fresh seed, build/src/app/lottery)
 #
 # It stops at the first fault the test would fail on (the program ending, a result label text
@@ -15,23 +16,5 @@
 # at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-seconds=1800
-seed=()
-while getopts 't:s:' option; do
-    case $option in
-    t) seconds=$OPTARG ;;
-    s) seed=(--seed "$OPTARG") ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-program=$(realpath "${1:-build/src/app/lottery}")
-[ -x "$program" ] || { echo "no program at $program: run ./build.sh build first" >&2; exit 2; }
-
-echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-status=0
-/usr/bin/python3 tests/program/random_input.py "$program" --seconds "$seconds" "${seed[@]}" \
-    --latency --latency-goal 0.25 || status=$?
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-exit $status
+exec /usr/bin/python3 tests/program/random_input.py --seconds 1800 --latency --latency-goal 0.25 \
+    "$@"

@@ -12,12 +12,13 @@ otherwise."""
 
 import argparse
 import os
+import signal
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "program"))
-from desktop_program import DesktopProgram  # noqa: E402
+from desktop_program import DesktopProgram, print_load_average  # noqa: E402
 from pinger import Pinger  # noqa: E402
 from x11_program import xdotool  # noqa: E402
 
@@ -69,13 +70,18 @@ def soak(run, seconds, interval, range_text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("--seconds", type=float, default=3600)
-    parser.add_argument("--interval", type=float, default=2.5)
+    parser.add_argument("program", nargs="?", default="build/src/app/lottery")
+    parser.add_argument("-t", "--seconds", type=float, default=3600)
+    parser.add_argument("-i", "--interval", type=float, default=2.5)
     parser.add_argument("--range", default="1-1000000")
     args = parser.parse_args()
+    if not os.access(args.program, os.X_OK):
+        parser.error("no program at %s: run ./build.sh build first" % args.program)
+    # Ended by SIGTERM: close the session rather than leave its servers behind.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
+    print_load_average("start")
 
-    with DesktopProgram(args.program) as run:
+    with DesktopProgram(os.path.abspath(args.program)) as run:
         began = time.strftime("%Y-%m-%d %H:%M:%S %Z")
         winners, missed, memory, slowest = soak(run, args.seconds, args.interval, args.range)
         crashed = run.process.poll()
@@ -103,6 +109,7 @@ def main():
         print("the program wrote:\n" + output)
     met = not missed and draws > 0 and growth < GROWTH_GOAL and status == 0
     print("goals met" if met else "goals NOT met")
+    print_load_average("end")
     return 0 if met else 1
 
 

@@ -89,3 +89,10 @@ class DesktopProgram:
         except subprocess.TimeoutExpired:
             return None
 
+
+
+def print_load_average(when):
+    """Figures taken while other work keeps the CPUs busy are not worth much."""
+    with open("/proc/loadavg") as loadavg:
+        print("load average at the %s: %s" % (when, " ".join(loadavg.read().split()[:3])),
+              flush=True)

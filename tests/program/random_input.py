@@ -6,7 +6,7 @@ primary selection, presses of the button during draws, focus going to another wi
 requests to the window manager to maximize, resize (down to a few pixels), minimize, restore
 and go full screen. The window is pinged (_NET_WM_PING) every second throughout.
 
-    random_input.py PROGRAM [--seconds S] [--seed N] [--ping-limit S] [--latency]
+    random_input.py [PROGRAM] [-t SECONDS] [--seed N] [--ping-limit S] [--latency]
                     [--latency-goal S]
 
 It stops at the first fault and fails (status 1) on: the program ending or crashing, a report
@@ -34,7 +34,8 @@ import time
 from collections import Counter
 
 from accessible_window import RESULT_FORMS
-from desktop_program import DesktopProgram
+from gi.repository import GLib
+from desktop_program import DesktopProgram, print_load_average
 from pinger import Pinger
 from random_texts import RandomTexts
 from selection_owner import handover_time, own_selection
@@ -78,10 +79,13 @@ class ReadableProgram:
         report = self.sanitizer_report()
         if report:
             return report
-        result = self.accessible.result_text()
+        try:
+            result = self.accessible.result_text()
+            length = self.accessible.entry_length()
+        except GLib.Error as error:
+            return "the program's window did not answer over AT-SPI: " + error.message
         if not RESULT_FORMS.fullmatch(result):
             return "the result label shows %r" % result[:200]
-        length = self.accessible.entry_length()
         if length > MAX_ENTRY_LENGTH:
             return "the entry holds %d characters" % length
         return None
@@ -215,8 +219,9 @@ class RandomInput:
             self.press_button()
 
     def press_button(self):
-        if self.random.random() < 0.5:
-            x, y = self.widget_point("button")
+        point = self.widget_point("button")
+        if point and self.random.random() < 0.5:
+            x, y = point
             xdotool("mousemove", str(x), str(y), "click", "1")
         else:
             xdotool("key", "Tab", "space", "shift+Tab")
@@ -263,16 +268,23 @@ class RandomInput:
     def random_point(self):
         """A point in the window, most often on the entry or the button."""
         choice = self.random.random()
+        point = None
         if choice < 0.4:
-            return self.widget_point("entry")
-        if choice < 0.6:
-            return self.widget_point("button")
+            point = self.widget_point("entry")
+        elif choice < 0.6:
+            point = self.widget_point("button")
+        if point:
+            return point
         x, y, width, height = self.window_rect()
         return x + self.random.randrange(max(width, 1)), y + self.random.randrange(max(height, 1))
 
     def widget_point(self, widget):
-        """A point on the entry or the button, somewhere along it."""
-        x, y, width, height = self.program.widget_rect(widget)
+        """A point on the entry or the button, somewhere along it; None where the program
+        cannot tell where the widget is."""
+        rect = self.program.widget_rect(widget)
+        if rect is None:
+            return None
+        x, y, width, height = rect
         return x + self.random.randrange(max(width, 1)), y + height // 2
 
     # Running and checking
@@ -295,11 +307,7 @@ class RandomInput:
             self.check()
 
     def check(self):
-        status = self.program.process.poll()
-        if status is not None:
-            report = self.program.sanitizer_report()
-            raise Fault("the program ended with status %d%s"
-                        % (status, "; " + report if report else ""))
+        self.check_running()
         if self.ping_limit is not None:
             now = time.monotonic()
             late = [(at, latency) for at, latency in self.pinger.latencies()
@@ -310,7 +318,17 @@ class RandomInput:
                                self.allowed_latency(late[0][0]) * 1000))
         fault = self.program.fault()
         if fault:
+            # What goes wrong as the program ends is that it ended.
+            time.sleep(0.5)
+            self.check_running()
             raise Fault(fault)
+
+    def check_running(self):
+        status = self.program.process.poll()
+        if status is not None:
+            report = self.program.sanitizer_report()
+            raise Fault("the program ended with status %d%s"
+                        % (status, "; " + report if report else ""))
 
     def big_paste_at(self, at):
         """The time another client takes to read the selection of the big paste going on when
@@ -402,21 +420,24 @@ class RandomInput:
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("program")
-    parser.add_argument("--seconds", type=float, default=120)
+    parser.add_argument("program", nargs="?", default="build/src/app/lottery")
+    parser.add_argument("-t", "--seconds", type=float, default=120)
     parser.add_argument("--seed", type=int,
                         default=int(os.environ.get("RANDOM_INPUT_SEED", "0")) or None)
     parser.add_argument("--ping-limit", type=float, default=None)
     parser.add_argument("--latency", action="store_true")
     parser.add_argument("--latency-goal", type=float, default=None)
     args = parser.parse_args()
+    if not os.access(args.program, os.X_OK):
+        parser.error("no program at %s: run ./build.sh build first" % args.program)
     seed = args.seed or random.SystemRandom().randrange(1, 2 ** 32)
     print("seed %d (replay with --seed %d or RANDOM_INPUT_SEED=%d)" % (seed, seed, seed),
           flush=True)
     # Ended by a test's timeout: close the session rather than leave its servers behind.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM, seed %d" % seed))
 
-    with DesktopProgram(args.program, window_manager=True) as run:
+    print_load_average("start")
+    with DesktopProgram(os.path.abspath(args.program), window_manager=True) as run:
         with Pinger(run.window.id, PING_SECONDS) as pinger:
             program = ReadableProgram(run)
             driver = RandomInput(program, seed, pinger, args.ping_limit)
@@ -447,6 +468,7 @@ def main():
         slowest = driver.slowest_outside_big_pastes()
         print("goal: every ping outside pastes over 1 MB answered within %.0f ms: %s"
               % (args.latency_goal * 1000, "met" if slowest <= args.latency_goal else "NOT met"))
+    print_load_average("end")
     if fault is None:
         print("no fault, seed %d" % seed)
         return 0
