@@ -16,5 +16,5 @@
 # at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec /usr/bin/python3 tests/program/random_input.py --seconds 1800 --latency --latency-goal 0.25 \
+exec /usr/bin/python3 tests/program/test_random_input.py --seconds 1800 --latency --latency-goal 0.25 \
     "$@"

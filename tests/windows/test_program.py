@@ -254,6 +254,8 @@ class WineRandomInputTest(WineProgram):
     the entry is the white field, and the draw's numbers and winner are its coloured text."""
 
     SECONDS = 60
+    # No question to the program goes anywhere but to its window.
+    unanswered = ()
     # Wine answers a ping from the thread that owns the window, when it reads its X events.
     PING_LIMIT = 1.0
     DRAW_SECONDS = (2.0, 2.3)
