@@ -131,9 +131,8 @@ class RandomInput:
             self.press_button()
 
     def press_button(self):
-        point = self.widget_point("button")
-        if point and self.random.random() < 0.5:
-            x, y = point
+        if self.program.widget_rect("button") and self.random.random() < 0.5:
+            x, y = self.widget_point("button")
             xdotool("mousemove", str(x), str(y), "click", "1")
         else:
             xdotool("key", "Tab", "space", "shift+Tab")
@@ -180,22 +179,22 @@ class RandomInput:
     def random_point(self):
         """A point in the window, most often on the entry or the button."""
         choice = self.random.random()
-        point = None
         if choice < 0.4:
-            point = self.widget_point("entry")
-        elif choice < 0.6:
-            point = self.widget_point("button")
-        if point:
-            return point
+            return self.widget_point("entry")
+        if choice < 0.6:
+            return self.widget_point("button")
+        return self.window_point()
+
+    def window_point(self):
         x, y, width, height = self.window_rect()
         return x + self.random.randrange(max(width, 1)), y + self.random.randrange(max(height, 1))
 
     def widget_point(self, widget):
-        """A point on the entry or the button, somewhere along it; None where the program
-        cannot tell where the widget is."""
+        """A point on the entry or the button, somewhere along it; anywhere in the window where
+        the program cannot tell where the widget is."""
         rect = self.program.widget_rect(widget)
         if rect is None:
-            return None
+            return self.window_point()
         x, y, width, height = rect
         return x + self.random.randrange(max(width, 1)), y + height // 2
 
@@ -303,6 +302,10 @@ class RandomInput:
         for selection in list(self.owners):
             self.stop_owner(selection)
         self.close_other_window()
+
+    def elapsed(self):
+        """Seconds from the first action to the last."""
+        return self.log[-1][0] - self.began if self.log else 0.0
 
     def recent(self, count=25):
         return ["%8.2f s  %s" % (at - self.began, action) for at, action in self.log[-count:]]

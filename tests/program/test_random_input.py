@@ -25,6 +25,7 @@ import os
 import random
 import re
 import signal
+import subprocess
 import sys
 
 from accessible_window import RESULT_FORMS
@@ -77,9 +78,14 @@ class ReadableProgram:
         output = self.run.output_text()
         report = SANITIZER_REPORT.search(output, self.checked_output)
         self.checked_output = max(len(output) - 200, 0)
-        if report:
-            return "a sanitizer report:\n" + output[report.start() - 200:][:6000]
-        return None
+        if not report:
+            return None
+        # A fatal report ends the program once it is written whole.
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+        return "a sanitizer report:\n" + self.run.output_text()[report.start():][:8000]
 
     def last_draw(self):
         """Types 1-100 with the keyboard alone and draws; a fault if no winner comes."""
@@ -139,7 +145,7 @@ def main():
         output = run.output_text()
 
     print("%d actions (%d keystrokes, clicks and requests) in %.0f s: %s"
-          % (sum(driver.counts.values()), driver.events, args.seconds,
+          % (sum(driver.counts.values()), driver.events, driver.elapsed(),
              ", ".join("%s %d" % item for item in sorted(driver.counts.items()))))
     print("slowest answer to a ping: %.0f ms" % (pinger.slowest() * 1000))
     if args.latency:
