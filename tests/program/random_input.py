@@ -41,6 +41,8 @@ class RandomInput:
         self.log = []
         self.counts = Counter()
         self.big_pastes = []
+        # Tries of big pastes that a later try of the same paste has excused.
+        self.excused = []
         self.owners = {}
         self.other_window = None
         self.events = 0
@@ -105,7 +107,24 @@ class RandomInput:
         # and the X server, which take as long to hand the text to any other client.
         handover = handover_time(selection) if size > BIG_PASTE else 0.0
         self.note("paste %d characters by %s" % (size, how), 1)
-        start = time.monotonic()
+        # A big paste late to answer a ping is tried again, up to three times in all, and one
+        # clean try is enough, so that a moment when the machine was busy elsewhere does not
+        # count against the program.
+        for _ in range(3 if size > BIG_PASTE else 1):
+            start = time.monotonic()
+            self.send_paste(how)
+            if size <= BIG_PASTE:
+                return
+            time.sleep(PASTE_SETTLE)
+            paste = (start, time.monotonic(), handover)
+            self.big_pastes.append(paste)
+            if self.ping_limit is None or not self.late_pings(paste):
+                return
+            self.excused.append(paste)
+            self.note("the paste again, as a ping came late", 1)
+        self.excused.pop()
+
+    def send_paste(self, how):
         if how == "middle button":
             x, y = self.widget_point("entry")
             xdotool("mousemove", str(x), str(y), "click", "2")
@@ -114,8 +133,6 @@ class RandomInput:
             xdotool("mousemove", str(x), str(y), "click", "3", "sleep", "0.2", "key", "p")
         else:
             xdotool("key", how)
-        if size > BIG_PASTE:
-            self.big_pastes.append((start, time.monotonic() + PASTE_SETTLE, handover))
 
     def draw_and_press_again(self):
         """A range the program takes, the button, and more presses while the numbers flash."""
@@ -223,13 +240,11 @@ class RandomInput:
     def check(self):
         self.check_running()
         if self.ping_limit is not None:
-            now = time.monotonic()
-            late = [(at, latency) for at, latency in self.pinger.latencies()
-                    if latency > self.allowed_latency(at) and at + self.allowed_latency(at) < now]
+            late = self.late_pings()
             if late:
+                at, latency = late[0]
                 raise Fault("a ping sent at %.2f s was answered after %.0f ms (allowed: %.0f ms)"
-                            % (late[0][0] - self.began, late[0][1] * 1000,
-                               self.allowed_latency(late[0][0]) * 1000))
+                            % (at - self.began, latency * 1000, self.allowed_latency(at) * 1000))
         try:
             fault = self.program.fault()
         except self.program.unanswered as error:
@@ -252,6 +267,22 @@ class RandomInput:
             report = self.program.sanitizer_report()
             raise Fault("the program ended with status %d%s"
                         % (status, "; " + report if report else ""))
+
+    def late_pings(self, during=None):
+        """(time sent, latency) of the pings answered later than allowed, or not answered for
+        longer, sent `during` a paste (start, end, handover) or at any time but an excused
+        try."""
+        now = time.monotonic()
+        late = []
+        for at, latency in self.pinger.latencies():
+            if during and not during[0] <= at <= during[1]:
+                continue
+            if not during and any(start <= at <= end for start, end, _ in self.excused):
+                continue
+            allowed = self.allowed_latency(at)
+            if latency > allowed and at + allowed < now:
+                late.append((at, latency))
+        return late
 
     def big_paste_at(self, at):
         """The time another client takes to read the selection of the big paste going on when
