@@ -140,7 +140,8 @@ class RandomInput:
         presses = self.random.randint(1, 4)
         self.note("draw %r, pressing %d more times during it" % (range_text, presses),
                   len(range_text) + 2 + presses)
-        xdotool("key", "ctrl+a")
+        x, y = self.widget_point("entry")
+        xdotool("mousemove", str(x), str(y), "click", "1", "key", "ctrl+a")
         xdotool("type", "--delay", "5", range_text)
         self.press_button()
         for _ in range(presses):

@@ -320,12 +320,12 @@ class WineRandomInputTest(WineProgram):
         self.xdotool("key", "Tab", "space")
         pressed = time.monotonic()
         # The flashed numbers have one to three digits; the winner is a sentence, with far more
-        # coloured pixels than any of them.
+        # coloured pixels than most of them. (A frame may still show the text from before.)
         numbers = []
         while time.monotonic() - pressed < 5:
             coloured = sum(self.text_colours().values())
             moment = time.monotonic()
-            if numbers and coloured > 3 * max(numbers):
+            if len(numbers) >= 3 and coloured > 3 * sorted(numbers)[len(numbers) // 2]:
                 self.draw_seconds = moment - pressed
                 low, high = self.DRAW_SECONDS
                 if low <= self.draw_seconds <= high:
