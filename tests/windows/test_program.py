@@ -267,8 +267,12 @@ class WineRandomInputTest(WineProgram):
         self.wait_for(self.painted, 10, "the first paint")
         self.scratch_dir = tempfile.mkdtemp(prefix="wine-random-input-")
         self.addCleanup(shutil.rmtree, self.scratch_dir)
+        # Without _NET_WM_PING among its protocols, the window is judged by the last draw alone.
+        answers_pings = self.atom("_NET_WM_PING") in (self.window.get_wm_protocols() or [])
+        print("the window %s pings" % ("answers" if answers_pings else "does not answer"),
+              file=sys.stderr)
         with Pinger(self.window.id, 1.0) as pinger:
-            driver = RandomInput(self, seed, pinger, self.PING_LIMIT)
+            driver = RandomInput(self, seed, pinger, self.PING_LIMIT if answers_pings else None)
             try:
                 driver.run_for(self.SECONDS)
                 driver.final_draw()
