@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The soak: draws from one range every INTERVAL seconds for as long as asked, on the program's
 own virtual X server and desktop session, and reads every winner back from the result label as
-a screen reader does (AT-SPI). Meanwhile it pings the window (_NET_WM_PING) every second and
+a screen reader does (AT-SPI). A draw whose winner comes later than INTERVAL puts the next press
+back, as a person waits for the winner before pressing again; how long draws took is printed. Meanwhile it pings the window (_NET_WM_PING) every second and
 samples the program's private dirty memory (/proc/PID/smaps_rollup) every 10 s.
 
 It prints the winners read back, how many draws gave none, the slowest answer to a ping, and the
@@ -24,6 +25,8 @@ from x11_program import xdotool  # noqa: E402
 
 MEMORY_SAMPLE_SECONDS = 10
 GROWTH_GOAL = 1024 * 1024  # bytes per hour
+# A draw takes 2 s; one that gives no winner in this time gives none.
+WINNER_TIMEOUT = 10
 
 
 def least_squares_slope(points):
@@ -38,33 +41,35 @@ def least_squares_slope(points):
 
 
 def soak(run, seconds, interval, range_text):
+    """Draws every `interval` seconds, or as soon as the last winner is read where a draw took
+    longer; returns the winners, the draws that gave none, the seconds from each press to its
+    winner, the memory samples and the slowest answer to a ping."""
     xdotool("windowfocus", "--sync", str(run.window.id))
     xdotool("type", "--delay", "20", range_text)
     # The button has the focus from here on: Space draws.
     xdotool("key", "Tab")
-    winners, missed, memory = [], [], []
+    winners, missed, durations, memory = [], [], [], []
     start = time.monotonic()
     next_sample = start
+    next_press = start
     with Pinger(run.window.id, 1.0) as pinger:
-        draw = 0
-        while time.monotonic() - start < seconds:
-            pressed = start + draw * interval
-            time.sleep(max(0.0, pressed - time.monotonic()))
+        while time.monotonic() - start < seconds and run.process.poll() is None:
+            time.sleep(max(0.0, next_press - time.monotonic()))
+            pressed = time.monotonic()
             xdotool("key", "space")
-            winner = run.accessible.wait_for_winner(pressed + interval - time.monotonic())
+            winner = run.accessible.wait_for_winner(WINNER_TIMEOUT)
             if winner is None:
-                missed.append(draw + 1)
-                print("draw %d: no winner read back (the label shows %r)"
-                      % (draw + 1, run.accessible.result_text()), flush=True)
+                missed.append(len(winners) + len(missed) + 1)
+                print("draw %d: no winner read back within %d s (the label shows %r)"
+                      % (missed[-1], WINNER_TIMEOUT, run.accessible.result_text()), flush=True)
             else:
                 winners.append(winner)
+                durations.append(time.monotonic() - pressed)
             if time.monotonic() >= next_sample:
                 memory.append((time.monotonic() - start, run.private_dirty()))
                 next_sample += MEMORY_SAMPLE_SECONDS
-            if run.process.poll() is not None:
-                break
-            draw += 1
-    return winners, missed, memory, pinger.slowest()
+            next_press = max(pressed + interval, time.monotonic() + 0.1)
+    return winners, missed, durations, memory, pinger.slowest()
 
 
 def main():
@@ -83,7 +88,8 @@ def main():
 
     with DesktopProgram(os.path.abspath(args.program)) as run:
         began = time.strftime("%Y-%m-%d %H:%M:%S %Z")
-        winners, missed, memory, slowest = soak(run, args.seconds, args.interval, args.range)
+        winners, missed, durations, memory, slowest = soak(run, args.seconds, args.interval,
+                                                           args.range)
         crashed = run.process.poll()
         status = run.close() if crashed is None else crashed
         output = run.output_text()
@@ -98,6 +104,12 @@ def main():
         print("  " + " ".join(str(winner) for winner in winners[line:line + 12]))
     print("winners read back: %d of %d draws%s" % (
         len(winners), draws, "" if not missed else " (none for draws %s)" % missed))
+    if durations:
+        durations.sort()
+        print("from the press to the winner read back: median %.2f s, slowest %.2f s; %d draws"
+              " over %.1f s, which put the next press back" % (
+                  durations[len(durations) // 2], durations[-1],
+                  sum(1 for duration in durations if duration > args.interval), args.interval))
     print("slowest _NET_WM_PING answer: %.0f ms" % (slowest * 1000))
     if memory:
         print("private dirty memory: %.1f MiB at the start, %.1f MiB at the end"
