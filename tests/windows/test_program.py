@@ -317,8 +317,11 @@ class WineRandomInputTest(WineProgram):
         wm.maximize(self.display, self.window, wm.REMOVE)
         wm.move_resize(self.display, self.window, 50, 50, 1080, 720)
         time.sleep(1)
-        x, y, _, _ = self.widget_rect("entry")
-        self.xdotool("mousemove", str(x + 10), str(y), "click", "1")
+        entry = self.widget_rect("entry")
+        if entry is None:
+            return "no entry to be seen in the window"
+        x, y, width, _ = entry
+        self.xdotool("mousemove", str(x + width // 2), str(y), "click", "1")
         self.xdotool("key", "ctrl+a", "BackSpace")
         self.xdotool("type", "--delay", "10", "1-100")
         self.xdotool("key", "Tab", "space")
@@ -327,8 +330,9 @@ class WineRandomInputTest(WineProgram):
         # coloured pixels than most of them. (A frame may still show the text from before.)
         numbers = []
         while time.monotonic() - pressed < 5:
-            coloured = sum(self.text_colours().values())
+            # The window's picture is taken first; counting its colours takes longer.
             moment = time.monotonic()
+            coloured = sum(self.text_colours().values())
             if len(numbers) >= 3 and coloured > 3 * sorted(numbers)[len(numbers) // 2]:
                 self.draw_seconds = moment - pressed
                 low, high = self.DRAW_SECONDS
