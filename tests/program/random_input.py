@@ -8,6 +8,7 @@ What it knows of the program comes from a program object: test_random_input.Read
 reads the Linux program over AT-SPI, the Windows program's test under wine reads pixels."""
 
 import random
+import re
 import subprocess
 import time
 from collections import Counter
@@ -19,6 +20,8 @@ from x11_program import xdotool
 
 BIG_PASTE = 1000 * 1000
 LARGEST_PASTE = 10 * 1000 * 1000
+# Between two characters that no key has, for the program to read the keyboard map again.
+MAP_CHANGE_PAUSE = 0.05
 # Pings sent this long after a big paste's keystroke or click count as the paste's.
 PASTE_SETTLE = 1.5
 
@@ -57,14 +60,29 @@ class RandomInput:
     def type_text(self):
         text = self.texts.typed()
         self.note("type %r" % text, len(text))
-        xdotool("type", "--delay", str(self.random.choice([0, 5, 20])), text)
+        self.type(text, self.random.choice([0, 5, 20]))
+
+    def type(self, text, delay):
+        """Types `text`. xdotool types a character that no key has by giving it a key for the
+        moment, and the program then reads the whole keyboard map again, twice a character:
+        a keyboard does not do that. So those characters go one at a time, a reading apart,
+        and ASCII (the keys of the X server's US map) goes at the pace asked."""
+        for run in re.findall(r"[\x20-\x7e]+|[^\x20-\x7e]", text):
+            if run.isascii():
+                xdotool("type", "--delay", str(delay), run)
+            else:
+                xdotool("type", run)
+                time.sleep(MAP_CHANGE_PAUSE)
 
     def edit_keys(self):
+        # Not the Menu key: under openbox, a menu it opens keeps the window from answering
+        # pings for 0.3 to 2.4 s (right-clicks open the same menu at once), which is a matter of
+        # its own.
         keys = [self.random.choice([
             "BackSpace", "Delete", "Home", "End", "Left", "Right", "shift+Left", "shift+Right",
             "shift+Home", "shift+End", "ctrl+a", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+x",
             "ctrl+c", "ctrl+Left", "ctrl+Right", "ctrl+BackSpace", "ctrl+Delete", "Tab",
-            "shift+Tab", "Return", "space", "Escape", "F11", "Menu", "Insert"])
+            "shift+Tab", "Return", "space", "Escape", "F11", "Insert"])
             for _ in range(self.random.randint(1, 6))]
         self.note("keys %s" % " ".join(keys), len(keys))
         xdotool("key", "--delay", str(self.random.choice([0, 10, 40])), *keys)
@@ -142,7 +160,7 @@ class RandomInput:
                   len(range_text) + 2 + presses)
         x, y = self.widget_point("entry")
         xdotool("mousemove", str(x), str(y), "click", "1", "key", "ctrl+a")
-        xdotool("type", "--delay", "5", range_text)
+        self.type(range_text, 5)
         self.press_button()
         for _ in range(presses):
             time.sleep(self.random.uniform(0.0, 0.7))
@@ -244,8 +262,9 @@ class RandomInput:
             late = self.late_pings()
             if late:
                 at, latency = late[0]
-                raise Fault("a ping sent at %.2f s was answered after %.0f ms (allowed: %.0f ms)"
-                            % (at - self.began, latency * 1000, self.allowed_latency(at) * 1000))
+                raise Fault("a ping sent at %.2f s was answered after %.0f ms (allowed: %.0f ms), "
+                            "%s" % (at - self.began, latency * 1000,
+                                    self.allowed_latency(at) * 1000, self.action_at(at)))
         try:
             fault = self.program.fault()
         except self.program.unanswered as error:
