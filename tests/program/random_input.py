@@ -14,7 +14,7 @@ import time
 from collections import Counter
 
 from random_texts import RandomTexts
-from selection_owner import handover_time, own_selection
+from selection_owner import own_selection
 import window_manager_requests as wm
 from x11_program import xdotool
 
@@ -44,8 +44,6 @@ class RandomInput:
         self.log = []
         self.counts = Counter()
         self.big_pastes = []
-        # Tries of big pastes that a later try of the same paste has excused.
-        self.excused = []
         self.owners = {}
         self.other_window = None
         self.events = 0
@@ -121,26 +119,11 @@ class RandomInput:
         if selection in self.owners:
             self.stop_owner(selection)
         self.owners[selection] = own_selection(selection, path)
-        # While the program reads a big selection, it can answer no ping: it waits for the owner
-        # and the X server, which take as long to hand the text to any other client.
-        handover = handover_time(selection) if size > BIG_PASTE else 0.0
         self.note("paste %d characters by %s" % (size, how), 1)
-        # A big paste late to answer a ping is tried again, up to three times in all, and one
-        # clean try is enough, so that a moment when the machine was busy elsewhere does not
-        # count against the program.
-        for _ in range(3 if size > BIG_PASTE else 1):
-            start = time.monotonic()
-            self.send_paste(how)
-            if size <= BIG_PASTE:
-                return
-            time.sleep(PASTE_SETTLE)
-            paste = (start, time.monotonic(), handover)
-            self.big_pastes.append(paste)
-            if self.ping_limit is None or not self.late_pings(paste):
-                return
-            self.excused.append(paste)
-            self.note("the paste again, as a ping came late", 1)
-        self.excused.pop()
+        start = time.monotonic()
+        self.send_paste(how)
+        if size > BIG_PASTE:
+            self.big_pastes.append((start, time.monotonic() + PASTE_SETTLE))
 
     def send_paste(self, how):
         if how == "middle button":
@@ -262,9 +245,8 @@ class RandomInput:
             late = self.late_pings()
             if late:
                 at, latency = late[0]
-                raise Fault("a ping sent at %.2f s was answered after %.0f ms (allowed: %.0f ms), "
-                            "%s" % (at - self.began, latency * 1000,
-                                    self.allowed_latency(at) * 1000, self.action_at(at)))
+                raise Fault("a ping sent at %.2f s was answered after %.0f ms, %s"
+                            % (at - self.began, latency * 1000, self.action_at(at)))
         try:
             fault = self.program.fault()
         except self.program.unanswered as error:
@@ -288,30 +270,19 @@ class RandomInput:
             raise Fault("the program ended with status %d%s"
                         % (status, "; " + report if report else ""))
 
-    def late_pings(self, during=None):
-        """(time sent, latency) of the pings answered later than allowed, or not answered for
-        longer, sent `during` a paste (start, end, handover) or at any time but an excused
-        try."""
+    def late_pings(self):
+        """(time sent, latency) of the pings answered later than the limit, or not answered for
+        longer, but for those sent during a paste over 1 MB. While the program reads a big
+        selection it answers nothing: it waits for the owner and the X server, as long as they
+        take, twice where its context menu reads the clipboard to offer Paste. The paste test
+        times those pastes on the optimised program."""
         now = time.monotonic()
-        late = []
-        for at, latency in self.pinger.latencies():
-            if during and not during[0] <= at <= during[1]:
-                continue
-            if not during and any(start <= at <= end for start, end, _ in self.excused):
-                continue
-            allowed = self.allowed_latency(at)
-            if latency > allowed and at + allowed < now:
-                late.append((at, latency))
-        return late
+        return [(at, latency) for at, latency in self.pinger.latencies()
+                if latency > self.ping_limit and at + self.ping_limit < now
+                and not self.during_big_paste(at)]
 
-    def big_paste_at(self, at):
-        """The time another client takes to read the selection of the big paste going on when
-        a ping was sent at `at`, or None if none was."""
-        return next((handover for start, end, handover in self.big_pastes if start <= at <= end),
-                    None)
-
-    def allowed_latency(self, at):
-        return self.ping_limit + (self.big_paste_at(at) or 0.0)
+    def during_big_paste(self, at):
+        return any(start <= at <= end for start, end in self.big_pastes)
 
     def final_draw(self):
         """A draw once the input has stopped: it still ends with a winner."""
@@ -372,19 +343,19 @@ class RandomInput:
     def slowest_pings(self, count=5):
         """Lines on the slowest pings outside big pastes and what was going on."""
         pings = sorted(((latency, at) for at, latency in self.pinger.latencies()
-                        if self.big_paste_at(at) is None), reverse=True)[:count]
+                        if not self.during_big_paste(at)), reverse=True)[:count]
         return ["%5.0f ms at %8.2f s, %s" % (latency * 1000, at - self.began, self.action_at(at))
                 for latency, at in pings]
 
     def slowest_outside_big_pastes(self):
         return max((latency for at, latency in self.pinger.latencies()
-                    if self.big_paste_at(at) is None), default=0.0)
+                    if not self.during_big_paste(at)), default=0.0)
 
     def latency_figures(self):
         """Lines of figures: the pings' answers outside and inside big pastes."""
         outside, inside = [], []
         for at, latency in self.pinger.latencies():
-            (outside if self.big_paste_at(at) is None else inside).append(latency * 1000)
+            (inside if self.during_big_paste(at) else outside).append(latency * 1000)
         lines = []
         for name, values in (("outside pastes over 1 MB", outside),
                              ("during pastes over 1 MB", inside)):
