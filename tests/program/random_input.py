@@ -66,6 +66,8 @@ class RandomInput:
         a keyboard does not do that. So those characters go one at a time, a reading apart,
         and ASCII (the keys of the X server's US map) goes at the pace asked."""
         for run in re.findall(r"[\x20-\x7e]+|[^\x20-\x7e]", text):
+            if not run.isascii() and not self.program.types_any_character:
+                continue
             if run.isascii():
                 xdotool("type", "--delay", str(delay), run)
             else:

@@ -53,6 +53,7 @@ class ReadableProgram:
         self.accessible = run.accessible
         # A question over AT-SPI that the program does not answer raises this.
         self.unanswered = GLib.Error
+        self.types_any_character = True
         self.checked_output = 0
 
     def scratch(self, name):

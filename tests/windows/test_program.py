@@ -12,7 +12,8 @@ the program with status 0.
 
 WineRandomInputTest sends a minute of seeded random input (RANDOM_INPUT_SEED replays a seed):
 typing, editing keys, clicks, menus, pastes and window-manager requests, while it pings the
-window. Then a draw must still take 2.0-2.3 s from the press to the winner."""
+window and prints the slowest answers. Then a draw must still take 2.0-2.3 s from the press to
+the winner."""
 
 import array
 import os
@@ -256,8 +257,13 @@ class WineRandomInputTest(WineProgram):
     SECONDS = 60
     # No question to the program goes anywhere but to its window.
     unanswered = ()
-    # Wine answers a ping from the thread that owns the window, when it reads its X events.
-    PING_LIMIT = 1.0
+    # Keys of the X server's map only: wine reads the whole map again whenever xdotool gives a
+    # character a key for the moment, and answered no ping for 5 s while a range in Devanagari
+    # digits was typed.
+    types_any_character = False
+    # Wine answers a ping from the thread that owns the window, when it reads its X events; but
+    # that thread also does wine's own work there, which took 1.2 to 3.2 s on the first paste
+    # and keys after the start. So the pings are measured, and the last draw is judged.
     DRAW_SECONDS = (2.0, 2.3)
 
     def test_random_input_leaves_a_window_that_draws_in_time(self):
@@ -265,14 +271,15 @@ class WineRandomInputTest(WineProgram):
             1, 2 ** 32)
         print("seed %d (replay with RANDOM_INPUT_SEED=%d)" % (seed, seed), file=sys.stderr)
         self.wait_for(self.painted, 10, "the first paint")
+        # A program that wine has just started goes on loading for a while after its first
+        # paint: the input starts once the window answers pings at once.
+        with Pinger(self.window.id, 0.1) as warming:
+            self.wait_for(lambda: any(latency < 0.1 for _, latency in warming.latencies()[-3:]),
+                          60, "the window to answer pings")
         self.scratch_dir = tempfile.mkdtemp(prefix="wine-random-input-")
         self.addCleanup(shutil.rmtree, self.scratch_dir)
-        # Without _NET_WM_PING among its protocols, the window is judged by the last draw alone.
-        answers_pings = self.atom("_NET_WM_PING") in (self.window.get_wm_protocols() or [])
-        print("the window %s pings" % ("answers" if answers_pings else "does not answer"),
-              file=sys.stderr)
         with Pinger(self.window.id, 1.0) as pinger:
-            driver = RandomInput(self, seed, pinger, self.PING_LIMIT if answers_pings else None)
+            driver = RandomInput(self, seed, pinger)
             try:
                 driver.run_for(self.SECONDS)
                 driver.final_draw()
@@ -282,9 +289,9 @@ class WineRandomInputTest(WineProgram):
                           % (seed, fault, "\n  ".join(driver.recent())))
             finally:
                 driver.close()
-        print("%d actions, slowest answer to a ping %.0f ms, the last draw %.2f s"
-              % (sum(driver.counts.values()), pinger.slowest() * 1000, self.draw_seconds),
-              file=sys.stderr)
+        print("%d actions, slowest answer to a ping %.0f ms, the last draw %.2f s\n%s"
+              % (sum(driver.counts.values()), pinger.slowest() * 1000, self.draw_seconds,
+                 "\n".join(driver.slowest_pings())), file=sys.stderr)
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=10), 0)
 
