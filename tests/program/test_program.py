@@ -5,16 +5,13 @@ winner whole, keep answering while a huge paste is refused, and end at once with
 it is closed the way a window manager closes it, also in the middle of a draw."""
 
 import os
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from Xlib import X, display
-from Xlib.protocol import event
-
+from pinger import Pinger
+from selection_owner import handover_time, own_selection
 from x11_program import RunningProgram
 
 
@@ -75,28 +72,10 @@ class PasteTest(RunningProgram):
     MEMORY_GROWTH = 64 * 1024 * 1024
 
     def own_selection(self, selection, text_file):
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i", text_file],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner = own_selection(selection, text_file)
+        self.addCleanup(owner.wait)
         self.addCleanup(owner.kill)
-        # xclip owns the selection once it answers a request for it.
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            probe = subprocess.run(["xclip", "-o", "-selection", selection, "-t", "TARGETS"],
-                                   capture_output=True)
-            if probe.returncode == 0 and b"UTF8_STRING" in probe.stdout:
-                return self.handover_time(selection)
-            time.sleep(0.05)
-        self.fail("xclip did not take the %s selection" % selection)
-
-    def handover_time(self, selection):
-        """How long another client takes to read the whole selection: the best of two."""
-        times = []
-        for _ in range(2):
-            start = time.monotonic()
-            subprocess.run(["xclip", "-o", "-selection", selection], check=True,
-                           stdout=subprocess.DEVNULL)
-            times.append(time.monotonic() - start)
-        return min(times)
+        return handover_time(selection)
 
     def paste_answering_pings(self, paste, handover, how):
         allowed = max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER)
@@ -120,54 +99,10 @@ class PasteTest(RunningProgram):
     def ping_while(self, action, settle):
         """Sends _NET_WM_PING every 20 ms from before `action` until `settle` seconds after it,
         and returns the slowest answer, in seconds (unanswered pings count until the end)."""
-        pinger = display.Display()
-        root = pinger.screen().root
-        # The program answers to the root window, to clients that select StructureNotify there.
-        root.change_attributes(event_mask=X.StructureNotifyMask)
-        window = pinger.create_resource_object("window", self.window.id)
-        protocols, ping = pinger.intern_atom("WM_PROTOCOLS"), pinger.intern_atom("_NET_WM_PING")
-        sent, answered = {}, {}
-        stop = threading.Event()
-
-        def listen():
-            while not stop.is_set() or len(answered) < len(sent):
-                while pinger.pending_events():
-                    reply = pinger.next_event()
-                    if reply.type == X.ClientMessage and reply.data[1][0] == ping:
-                        answered.setdefault(reply.data[1][1], time.monotonic())
-                if stop.is_set() and time.monotonic() > stop_time[0] + 5:
-                    return
-                time.sleep(0.002)
-
-        stop_time = [0.0]
-        listener = threading.Thread(target=listen)
-        serial = 1
-        def send():
-            nonlocal serial
-            message = event.ClientMessage(window=window, client_type=protocols,
-                                          data=(32, [ping, serial, window.id, 0, 0]))
-            sent[serial] = time.monotonic()
-            window.send_event(message, event_mask=X.NoEventMask)
-            pinger.flush()
-            serial += 1
-
-        listener.start()
-        send()
-        worker = threading.Thread(target=action)
-        worker.start()
-        end = None
-        while worker.is_alive() or end is None or time.monotonic() < end:
-            if not worker.is_alive() and end is None:
-                end = time.monotonic() + settle
-            send()
-            time.sleep(0.02)
-        worker.join()
-        stop_time[0] = time.monotonic()
-        stop.set()
-        listener.join()
-        pinger.close()
-        now = time.monotonic()
-        return max(answered.get(s, now) - t for s, t in sent.items())
+        with Pinger(self.window.id, 0.02) as pinger:
+            action()
+            time.sleep(settle)
+        return pinger.slowest()
 
     def test_huge_pastes_are_refused_and_the_window_keeps_answering(self):
         time.sleep(0.3)

@@ -12,18 +12,15 @@ what Orca speaks and every event it receives, is checked as well."""
 
 import os
 import re
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import unicodedata
 import unittest
 
-from gi.repository import Gio, GLib
+from desktop_session import DesktopSession, wait_until
 from processes import stop
-from Xlib import display
 
 PROGRAM = sys.argv.pop(1)
 TITLE = "抽籤"
@@ -42,8 +39,6 @@ DRAWS = 3
 REJECTED_PRESSES = 3
 # Long enough for three steps of the winner's colour cycle.
 LISTENING_SECONDS = 1.6
-# at-spi2-core keeps its bus launcher and registry here on Debian 12 and 13.
-AT_SPI_LIBEXEC = "/usr/libexec/"
 
 SPEECH_SERVER_CONFIG = """\
 AddModule "capture" "sd_generic" "capture.conf"
@@ -67,136 +62,21 @@ printf '%s\\t%s\\t%s\\n' "$1" "$2" "$3" >> '{spoken}'
 """
 
 
-def wait_until(what, condition, seconds):
-    deadline = time.monotonic() + seconds
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-def bus_connection(address):
-    return Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-
-
-def call(bus, destination, path, interface, method, args=None, reply="()"):
-    try:
-        return bus.call_sync(destination, path, interface, method, args,
-                             GLib.VariantType(reply), Gio.DBusCallFlags.NO_AUTO_START, 2000,
-                             None).unpack()
-    except GLib.Error:
-        return None
-
-
 def comparable(text):
     """Speech loses the full width of characters on the way to the voice."""
     return unicodedata.normalize("NFKC", text)
 
 
-class DesktopSession:
-    """The programs of a desktop with a screen reader, started one by one, each once the one
-    before is ready, and ended by process id, the last started first."""
+class ScreenReaderSession(DesktopSession):
+    """A desktop session with a speech server whose only voice writes to a file, and Orca."""
 
     def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="lottery-screen-reader-")
-        self.processes = []
-        self.env = {key: value for key, value in os.environ.items()
-                    if not key.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND_", "DISPLAY",
-                                           "LANGUAGE"))}
+        super().__init__(prefix="lottery-screen-reader-")
         # Orca's own words (role names, key names) in English, whatever the user's locale.
         self.env["LC_ALL"] = "C.UTF-8"
-        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                     "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
-            self.env[name] = self.make_dir(name.lower())
-        self.env["QT_QPA_PLATFORM"] = "xcb"
         self.spoken_file = self.path("spoken.txt")
         self.orca_log = self.path("orca-debug.log")
         self.orca = None
-
-    def path(self, name):
-        return os.path.join(self.root, name)
-
-    def make_dir(self, name):
-        path = self.path(name)
-        os.makedirs(path, 0o700)
-        return path
-
-    def write(self, name, text):
-        with open(self.path(name), "w", encoding="utf-8") as file:
-            file.write(text)
-        return self.path(name)
-
-    def output_of(self, program):
-        try:
-            with open(self.path(os.path.basename(program) + ".out"), errors="replace") as file:
-                return file.read()
-        except FileNotFoundError:
-            return ""
-
-    def start(self, args, **popen_args):
-        with open(self.path(os.path.basename(args[0]) + ".out"), "ab") as output:
-            process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
-                                       stdout=output, stderr=subprocess.STDOUT, **popen_args)
-        self.processes.append(process)
-        return process
-
-    def start_and_read(self, args, what):
-        """Starts a program that writes one line to the descriptor in place of {fd} once it is
-        ready, and returns that line."""
-        read_end, write_end = os.pipe()
-        self.start([arg.format(fd=write_end) for arg in args], pass_fds=[write_end])
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            line = reader.readline().strip()
-        if not line:
-            raise AssertionError("%s did not start: %s" % (what, self.output_of(args[0])))
-        return line
-
-    def close(self):
-        for process in reversed(self.processes):
-            stop(process)
-        shutil.rmtree(self.root, ignore_errors=True)
-
-    def start_x_server(self):
-        number = self.start_and_read(["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp", "-noreset"], "Xvfb")
-        self.env["DISPLAY"] = ":" + number
-
-    def start_window_manager(self):
-        self.start(["openbox", "--sm-disable"])
-        x = display.Display(self.env["DISPLAY"])
-        try:
-            check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
-            wait_until("the window manager",
-                       lambda: x.screen().root.get_full_property(check, 0) is not None, 30)
-        finally:
-            x.close()
-
-    def start_buses(self):
-        address = self.start_and_read(
-            ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the session bus")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        session_bus = bus_connection(address)
-        self.start([AT_SPI_LIBEXEC + "at-spi-bus-launcher", "--launch-immediately"])
-        (a11y_address,) = wait_until(
-            "the accessibility bus",
-            lambda: call(session_bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                         "GetAddress", reply="(s)"), 30)
-        session_bus.close_sync(None)
-
-        self.start([AT_SPI_LIBEXEC + "at-spi2-registryd"])
-        a11y_bus = bus_connection(a11y_address)
-        wait_until("the accessibility registry",
-                   lambda: call(a11y_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "NameHasOwner",
-                                GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
-                                reply="(b)") == (True,), 30)
-        a11y_bus.close_sync(None)
 
     def start_speech_server(self):
         config = self.make_dir("speech-dispatcher/modules")
@@ -248,7 +128,7 @@ class DesktopSession:
 
 class ScreenReaderTest(unittest.TestCase):
     def setUp(self):
-        self.session = DesktopSession()
+        self.session = ScreenReaderSession()
         self.addCleanup(self.session.close)
         self.session.start_x_server()
         self.session.start_window_manager()

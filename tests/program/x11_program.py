@@ -11,6 +11,50 @@ from Xlib.protocol import event
 TITLE = "抽籤"
 
 
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def title_of(connection, window):
+    prop = window.get_full_property(connection.intern_atom("_NET_WM_NAME"),
+                                    connection.intern_atom("UTF8_STRING"))
+    return prop.value.decode("utf-8") if prop else None
+
+
+def top_level_windows(connection):
+    """The windows that can be the program's: the root's children and, under a window manager
+    that frames them, its list of client windows."""
+    root = connection.screen().root
+    windows = root.query_tree().children
+    clients = root.get_full_property(connection.intern_atom("_NET_CLIENT_LIST"),
+                                     X.AnyPropertyType)
+    if clients:
+        windows += [connection.create_resource_object("window", client)
+                    for client in clients.value]
+    return windows
+
+
+def find_window(connection, title=TITLE):
+    """The mapped top-level window titled `title`, or None."""
+    for window in top_level_windows(connection):
+        try:
+            if window.get_attributes().map_state == X.IsViewable and title_of(connection,
+                                                                              window) == title:
+                return window
+        except Exception:  # a window that went away while we looked
+            continue
+    return None
+
+
+def close_like_a_window_manager(connection, window):
+    protocols = connection.intern_atom("WM_PROTOCOLS")
+    message = event.ClientMessage(window=window, client_type=protocols,
+                                  data=(32, [connection.intern_atom("WM_DELETE_WINDOW"),
+                                             X.CurrentTime, 0, 0, 0]))
+    window.send_event(message, event_mask=X.NoEventMask)
+    connection.flush()
+
+
 class RunningProgram(unittest.TestCase):
     """Starts the program for each test and waits for its window."""
 
@@ -37,31 +81,13 @@ class RunningProgram(unittest.TestCase):
             self.process.wait()
         self.display.close()
 
-    def title_of(self, window):
-        prop = window.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
-        return prop.value.decode("utf-8") if prop else None
-
-    def top_level_windows(self):
-        """The windows that can be the program's: the root's children and, under a window
-        manager that frames them, its list of client windows."""
-        windows = self.root.query_tree().children
-        clients = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
-        if clients:
-            windows += [self.display.create_resource_object("window", client)
-                        for client in clients.value]
-        return windows
-
     def wait_for_window(self):
         deadline = time.monotonic() + self.start_timeout
         while time.monotonic() < deadline:
             self.assertIsNone(self.process.poll(), "the program ended before showing its window")
-            for window in self.top_level_windows():
-                try:
-                    if (window.get_attributes().map_state == X.IsViewable
-                            and self.title_of(window) == TITLE):
-                        return window
-                except Exception:  # a window that went away while we looked
-                    continue
+            window = find_window(self.display)
+            if window:
+                return window
             time.sleep(0.05)
         self.fail("no window titled %s appeared" % TITLE)
 
@@ -99,7 +125,7 @@ class RunningProgram(unittest.TestCase):
         return (x, y, width, height) if inside and height > self.client_rect()[3] else None
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], check=True)
+        xdotool(*args)
 
     def type_range_and_press_draw(self, range_text):
         # Focus goes to the entry when the window becomes active; Tab then reaches the button.
@@ -151,12 +177,7 @@ class RunningProgram(unittest.TestCase):
         return x, (best_range[0] + best_range[1]) // 2
 
     def close_like_a_window_manager(self):
-        protocols = self.atom("WM_PROTOCOLS")
-        message = event.ClientMessage(window=self.window, client_type=protocols,
-                                      data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime,
-                                                 0, 0, 0]))
-        self.window.send_event(message, event_mask=X.NoEventMask)
-        self.display.flush()
+        close_like_a_window_manager(self.display, self.window)
 
     def assert_ends_at_once_with_success(self):
         start = time.monotonic()

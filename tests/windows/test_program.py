@@ -7,18 +7,32 @@ font; F11 fills the screen with the window and Escape brings it back; and closin
 the program with status 0.
 
     test_program.py PROGRAM WineProgramTest        on a 1280x1024 screen at 96 dpi
-    test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 96, 120, 144, 192 dpi"""
+    test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 96, 120, 144, 192 dpi
+    test_program.py PROGRAM WineRandomInputTest    on a 1280x1024 screen at 96 dpi
+
+WineRandomInputTest sends a minute of seeded random input (RANDOM_INPUT_SEED replays a seed):
+typing, editing keys, clicks, menus, pastes and window-manager requests, while it pings the
+window and prints the slowest answers. Then a draw must still take 2.0-2.3 s from the press to
+the winner."""
 
 import array
 import os
+import random
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
+import Xlib.error
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 
+from pinger import Pinger  # noqa: E402
 from processes import stop  # noqa: E402
+from random_input import Fault, RandomInput  # noqa: E402
+import window_manager_requests as wm  # noqa: E402
 from wine_session import WineSession  # noqa: E402
 from x11_program import RunningProgram  # noqa: E402
 
@@ -233,6 +247,108 @@ class WineSmallScreenTest(WineProgram):
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=10), 0)
         return client
+
+
+class WineRandomInputTest(WineProgram):
+    """The random-input driver of the Linux program's sanitizer run, on the Windows program.
+    Wine gives no screen reader's view of the window, so this test reads the window's pixels:
+    the entry is the white field, and the draw's numbers and winner are its coloured text."""
+
+    SECONDS = 60
+    # No question to the program goes anywhere but to its window.
+    unanswered = ()
+    # Keys of the X server's map only: wine reads the whole map again whenever xdotool gives a
+    # character a key for the moment, and answered no ping for 5 s while a range in Devanagari
+    # digits was typed.
+    types_any_character = False
+    # Wine answers a ping from the thread that owns the window, when it reads its X events; but
+    # that thread also does wine's own work there, which took 1.2 to 3.2 s on the first paste
+    # and keys after the start. So the pings are measured, and the last draw is judged.
+    DRAW_SECONDS = (2.0, 2.3)
+
+    def test_random_input_leaves_a_window_that_draws_in_time(self):
+        seed = int(os.environ.get("RANDOM_INPUT_SEED", "0")) or random.SystemRandom().randrange(
+            1, 2 ** 32)
+        print("seed %d (replay with RANDOM_INPUT_SEED=%d)" % (seed, seed), file=sys.stderr)
+        self.wait_for(self.painted, 10, "the first paint")
+        # A program that wine has just started goes on loading for a while after its first
+        # paint: the input starts once the window answers pings at once.
+        with Pinger(self.window.id, 0.1) as warming:
+            self.wait_for(lambda: any(latency < 0.1 for _, latency in warming.latencies()[-3:]),
+                          60, "the window to answer pings")
+        self.scratch_dir = tempfile.mkdtemp(prefix="wine-random-input-")
+        self.addCleanup(shutil.rmtree, self.scratch_dir)
+        with Pinger(self.window.id, 1.0) as pinger:
+            driver = RandomInput(self, seed, pinger)
+            try:
+                driver.run_for(self.SECONDS)
+                driver.final_draw()
+                driver.check()
+            except Fault as fault:
+                self.fail("seed %d: %s\nthe last actions:\n  %s"
+                          % (seed, fault, "\n  ".join(driver.recent())))
+            finally:
+                driver.close()
+        print("%d actions, slowest answer to a ping %.0f ms, the last draw %.2f s\n%s"
+              % (sum(driver.counts.values()), pinger.slowest() * 1000, self.draw_seconds,
+                 "\n".join(driver.slowest_pings())), file=sys.stderr)
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=10), 0)
+
+    # What the driver asks of the program it drives
+
+    def scratch(self, name):
+        return os.path.join(self.scratch_dir, name)
+
+    def widget_rect(self, widget):
+        """Where the entry is on the screen; the button the driver presses with the keyboard."""
+        if widget != "entry":
+            return None
+        try:
+            x, y, width, _ = self.client_rect()
+            centre_x, centre_y = self.entry_centre()
+        except (AssertionError, Xlib.error.XError):  # minimized, or covered by another window
+            return None
+        return x + centre_x - width // 8, y + centre_y, width // 4, 1
+
+    def fault(self):
+        return None
+
+    def sanitizer_report(self):
+        return None
+
+    def last_draw(self):
+        """Brings the window back to 1080x720, types 1-100 and draws; a fault unless the winner
+        shows 2.0-2.3 s after the press."""
+        wm.full_screen(self.display, self.window, wm.REMOVE)
+        wm.maximize(self.display, self.window, wm.REMOVE)
+        wm.move_resize(self.display, self.window, 50, 50, 1080, 720)
+        time.sleep(1)
+        entry = self.widget_rect("entry")
+        if entry is None:
+            return "no entry to be seen in the window"
+        x, y, width, _ = entry
+        self.xdotool("mousemove", str(x + width // 2), str(y), "click", "1")
+        self.xdotool("key", "ctrl+a", "BackSpace")
+        self.xdotool("type", "--delay", "10", "1-100")
+        self.xdotool("key", "Tab", "space")
+        pressed = time.monotonic()
+        # The flashed numbers have one to three digits; the winner is a sentence, with far more
+        # coloured pixels than most of them. (A frame may still show the text from before.)
+        numbers = []
+        while time.monotonic() - pressed < 5:
+            # The window's picture is taken first; counting its colours takes longer.
+            moment = time.monotonic()
+            coloured = sum(self.text_colours().values())
+            if len(numbers) >= 3 and coloured > 3 * sorted(numbers)[len(numbers) // 2]:
+                self.draw_seconds = moment - pressed
+                low, high = self.DRAW_SECONDS
+                if low <= self.draw_seconds <= high:
+                    return None
+                return "the last draw took %.2f s" % self.draw_seconds
+            if coloured > 50:
+                numbers.append(coloured)
+        return "the last draw showed no winner within 5 s (%d frames of numbers)" % len(numbers)
 
 
 if __name__ == "__main__":
