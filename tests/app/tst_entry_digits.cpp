@@ -1,9 +1,6 @@
-#include "decimal_digit_sets.h"
-#include "glyph_check.h"
-#include "lottery_app.h"
+#include "entry_digits.h"
 #include "range_check.h"
 
-#include <QLineEdit>
 #include <QTest>
 
 // The range check takes the decimal digits of every script; the entry must show them, or the
@@ -18,9 +15,7 @@ private Q_SLOTS:
 
 void TestEntryDigits::everyAcceptedDigitIsDrawn_data()
 {
-    QTest::addColumn<QString>("range");
-    for (const DecimalDigitSet &set : decimalDigitSets())
-        QTest::newRow(qPrintable(set.name())) << set.rangeText();
+    addEveryDigitSetRangeRow();
 }
 
 // Zero to nine of each set, with the ASCII hyphen between them, in the entry's font: a glyph
@@ -30,10 +25,7 @@ void TestEntryDigits::everyAcceptedDigitIsDrawn()
 {
     QFETCH(QString, range);
     QVERIFY(parse_range(range));
-
-    QWidget master;
-    LotteryApp app(&master);
-    const QString missing = missingGlyphs(range, app.range_entry->font());
+    const QString missing = glyphsMissingInEntry(range);
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 

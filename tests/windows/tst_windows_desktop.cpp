@@ -1,5 +1,4 @@
-#include "decimal_digit_sets.h"
-#include "glyph_check.h"
+#include "entry_digits.h"
 #include "lottery_app.h"
 #include "range_check.h"
 #include "windows_script_faces.h"
@@ -93,9 +92,7 @@ void TestWindowsDesktop::textsTakeTraditionalGlyphs()
 
 void TestWindowsDesktop::entryDrawsEveryAcceptedDigit_data()
 {
-    QTest::addColumn<QString>("range");
-    for (const DecimalDigitSet &set : decimalDigitSets())
-        QTest::newRow(qPrintable(set.name())) << set.rangeText();
+    addEveryDigitSetRangeRow();
 }
 
 // Zero to nine of every digit set that the range check accepts, with the ASCII hyphen between,
@@ -107,10 +104,7 @@ void TestWindowsDesktop::entryDrawsEveryAcceptedDigit()
 {
     QFETCH(QString, range);
     QVERIFY(parse_range(range));
-
-    QWidget master;
-    LotteryApp app(&master);
-    const QString missing = missingGlyphs(range, app.range_entry->font());
+    const QString missing = glyphsMissingInEntry(range);
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
