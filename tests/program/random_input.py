@@ -75,9 +75,10 @@ class RandomInput:
                 time.sleep(MAP_CHANGE_PAUSE)
 
     def edit_keys(self):
-        # Not the Menu key: under openbox, a menu it opens keeps the window from answering
-        # pings for 0.3 to 2.4 s (right-clicks open the same menu at once), which is a matter of
-        # its own.
+        # Not the Menu key: on the instrumented program under openbox on a loaded machine, a menu
+        # it opened kept the window from answering pings for 0.3 to 2.4 s. The optimised program
+        # opens it as fast as a right-click does, so that is a matter of its own; the context
+        # menu is opened by right-clicks here.
         keys = [self.random.choice([
             "BackSpace", "Delete", "Home", "End", "Left", "Right", "shift+Left", "shift+Right",
             "shift+Home", "shift+End", "ctrl+a", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+x",
