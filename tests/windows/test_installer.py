@@ -77,16 +77,18 @@ class Installation(unittest.TestCase):
         self.wine = WineSession()
         self.wine.__enter__()
         self.addCleanup(self.wine.close)
-        self.local_appdata = self.windows_variable("LOCALAPPDATA")
-        self.start_menu = (self.windows_variable("APPDATA")
-                           + r"\Microsoft\Windows\Start Menu\Programs")
-        self.desktop = self.windows_variable("USERPROFILE") + r"\Desktop"
+        self.local_appdata, appdata, profile = self.windows_variables(
+            "LOCALAPPDATA", "APPDATA", "USERPROFILE")
+        self.start_menu = appdata + r"\Microsoft\Windows\Start Menu\Programs"
+        self.desktop = profile + r"\Desktop"
         self.default_folder = self.local_appdata + "\\" + DEFAULT_FOLDER
 
-    def windows_variable(self, name):
-        result = self.wine.run(["cmd", "/c", "echo %" + name + "%"], stdout=subprocess.PIPE,
-                               text=True, timeout=60, check=True)
-        return result.stdout.strip()
+    def windows_variables(self, *names):
+        """The values of Windows environment variables, as a program of the user sees them."""
+        command = "&".join("echo %" + name + "%" for name in names)
+        values = self.wine.ask(["cmd", "/c", command]).splitlines()
+        self.assertEqual(len(values), len(names), "cmd did not print one line per variable")
+        return values
 
     def unix(self, windows_path):
         return self.wine.unix_path(windows_path)

@@ -19,6 +19,9 @@ unset TMPDIR
 
 case ${1:?a program, start or stop} in
 start)
+    # A test run that was interrupted leaves its server running for five minutes, and a second
+    # server for the prefix would not start: begin with none.
+    "$0" stop
     mkdir -p "$WINEPREFIX"
     wineserver --persistent=300 </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1

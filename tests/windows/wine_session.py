@@ -13,6 +13,7 @@ helper processes keep the test's output open and CTest waits for them after the 
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -74,8 +75,7 @@ class WineSession:
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=30)
             # Creates the prefix and starts wine's helper processes, away from the caller's output.
-            self.run(["cmd", "/c", "exit"], timeout=self.start_timeout, check=True,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.ask(["cmd", "/c", "exit"], timeout=self.start_timeout)
         except BaseException:
             self.close()
             raise
@@ -121,6 +121,32 @@ class WineSession:
         """subprocess.Popen of `wine args...`; the process is the Windows program itself."""
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         return subprocess.Popen(self.command(args), env=self.environment(windows_env), **kwargs)
+
+    def ask(self, args, timeout=60):
+        """The standard output of `wine args...`, one of wine's own commands that only reads or
+        sets up the prefix, such as `cmd /c echo %APPDATA%`.
+
+        On a busy machine (CI runs four tests at once on two cores), wine has ended such a
+        command with a failure and no message: `cmd /c exit` with 53 while it created a prefix, and
+        `cmd /c echo %APPDATA%` with 1 right after the same command had worked in that prefix.
+        What is tested is the program, not these commands, so a failed one is printed with its
+        output and asked once more; a second failure ends the test."""
+        for attempt in (1, 2):
+            # Files, not pipes: the helpers that the first command of a prefix starts inherit its
+            # output, and a pipe would stay open as long as they run.
+            with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+                status = self.run(args, stdout=output, stderr=errors, timeout=timeout).returncode
+                output.seek(0)
+                errors.seek(0)
+                printed = output.read().decode(errors="replace")
+                if status == 0:
+                    return printed
+                complaint = errors.read().decode(errors="replace")
+            print("wine %s ended with status %d (attempt %d of 2); its output: %r; its errors: %r"
+                  % (" ".join(args), status, attempt, printed[-2000:], complaint[-2000:]),
+                  file=sys.stderr, flush=True)
+            time.sleep(1)
+        raise subprocess.CalledProcessError(status, self.command(args), printed, complaint)
 
     def unix_path(self, windows_path):
         """Where a Windows path such as C:\\users\\... lies in the prefix."""
