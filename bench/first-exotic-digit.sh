@@ -27,16 +27,6 @@ shift $((OPTIND - 1))
 bench=$(realpath "${1:-build/bench/digit_bench}")
 [ -x "$bench" ] || { echo "no benchmark at $bench: run ./build.sh build first" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lottery-digit.XXXXXX")
-xvfb='' bus=''
-cleanup() {
-    [ -n "$bus" ] && kill "$bus" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 . bench/private-desktop.sh
 
 # The median, smallest and largest of the numbers on stdin, as "median [min-max]".

@@ -44,17 +44,6 @@ for program in "$@"; do
     programs+=("$program")
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lottery-first-paint.XXXXXX")
-xvfb='' bus='' child=''
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null
-    [ -n "$bus" ] && kill "$bus" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null || true
-    [ -n "${KEEP_BENCH:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
-}
-trap cleanup EXIT
-
 . bench/private-desktop.sh
 
 # Inclusive instruction counts of every function in the first dump: "count<TAB>function".
@@ -72,7 +61,6 @@ count_to_first_paint() {
     done
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
-    child=''
     [ -n "$dump" ] || { echo "$program: no first paint within 120 s" >&2; cat "$out.log" >&2; exit 1; }
     callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2>/dev/null |
         sed -nE 's/^ *([0-9,]+) \([^)]*\) +[^:]*:(.*) \[.*\]$/\1\t\2/p' |
@@ -110,7 +98,6 @@ for program in "${programs[@]}"; do
         idle_figures "$child" >"$work/p$index.idle$run"
         kill "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
-        child=''
     done
 done
 

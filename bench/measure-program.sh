@@ -31,20 +31,9 @@ shift $((OPTIND - 1))
 program=$(realpath "${1:-build/src/app/lottery}")
 [ -x "$program" ] || { echo "no program at $program: run ./build.sh build first" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lottery-bench.XXXXXX")
-xvfb='' bus='' child=''
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null
-    [ -n "$bus" ] && kill "$bus" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null || true
-    [ -n "${KEEP_BENCH:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/private-desktop.sh
 
 cc -O2 -o "$work/startwatch" bench/startwatch.c -lX11 -lXext -lXdamage
-
-. bench/private-desktop.sh
 
 now_ms() { echo $((10#${EPOCHREALTIME/./} / 1000)); }
 monotonic_ms() { /usr/bin/python3 -c 'import time; print(round(time.monotonic() * 1000, 3))'; }
@@ -112,7 +101,6 @@ run_once() {
 
     kill "$pid" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
-    child=''
 }
 
 echo "# $(basename "$program"): $runs runs on Xvfb $DISPLAY, $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"

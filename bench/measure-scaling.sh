@@ -44,23 +44,11 @@ case $only in '' | drag | cycle) ;; *) echo "-o takes drag or cycle" >&2; exit 2
 program=$(realpath "${1:-build/src/app/lottery}")
 [ -x "$program" ] || { echo "no program at $program: run ./build.sh build first" >&2; exit 2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/lottery-scaling.XXXXXX")
-xvfb='' bus='' child='' window_manager=''
-cleanup() {
-    [ -n "$child" ] && kill "$child" 2>/dev/null
-    [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null
-    [ -n "$bus" ] && kill "$bus" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null || true
-    [ -n "${KEEP_BENCH:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/private-desktop.sh
 
 for client in startwatch resizewatch; do
     cc -O2 -o "$work/$client" "bench/$client.c" -lX11 -lXext -lXdamage
 done
-
-. bench/private-desktop.sh
 
 monotonic_ms() { /usr/bin/python3 -c 'import time; print(round(time.monotonic() * 1000, 3))'; }
 value() { sed -n "s/^$1=//p" "$2" | tail -1; }
@@ -91,7 +79,6 @@ start_program() {
 stop_program() {
     kill "$pid" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
-    child=''
 }
 
 # Records the figures of one drag pass from resizewatch's step lines.
@@ -191,7 +178,6 @@ cycle_once() {
     stop_program
     kill "$window_manager" 2>/dev/null || true
     wait "$window_manager" 2>/dev/null || true
-    window_manager=''
 }
 
 echo "# $(basename "$program"): $runs runs on Xvfb $DISPLAY ($(xdpyinfo | awk '/dimensions:/ {print $2}')), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
