@@ -236,8 +236,7 @@ class InstallAndUninstall(Installation):
         # What an older version's install leaves: another program and another version.
         with open(program, "wb") as installed:
             installed.write(b"an older version")
-        self.wine.run(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.1", "/f"],
-                      stdout=subprocess.DEVNULL, timeout=60, check=True)
+        self.wine.ask(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.1", "/f"])
 
         self.install()
         self.assert_installed_in(self.default_folder)
@@ -262,8 +261,7 @@ class InstallAndUninstall(Installation):
         program_path = self.default_folder + r"\lottery.exe"
         with open(self.unix(program_path), "rb") as installed:
             installed_program = installed.read()
-        self.wine.run(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.1", "/f"],
-                      stdout=subprocess.DEVNULL, timeout=60, check=True)
+        self.wine.ask(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.1", "/f"])
         program, window = self.start_installed_program(program_path)
         try:
             # Windows would not let the installer replace the running program: a silent

@@ -206,9 +206,8 @@ class WineSmallScreenTest(WineProgram):
         dpi = self.DPI[self._testMethodName]
         for key in (r"HKCU\Control Panel\Desktop",
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
-            self.wine.run(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                           str(dpi), "/f"], check=True, timeout=120, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+            self.wine.ask(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                           str(dpi), "/f"], timeout=120)
         return super().start()
 
     def test_at_96_dpi(self):
