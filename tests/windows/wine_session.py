@@ -127,8 +127,8 @@ class WineSession:
         sets up the prefix, such as `cmd /c echo %APPDATA%`.
 
         On a busy machine (CI runs four tests at once on two cores), wine has ended such a
-        command with a failure and no message: `cmd /c exit` with 53 while it created a prefix, and
-        `cmd /c echo %APPDATA%` with 1 right after the same command had worked in that prefix.
+        command with a failure and no message: `cmd /c exit` with 53 while it created a prefix,
+        and `cmd /c echo %APPDATA%` with 1 right after `echo %LOCALAPPDATA%` had worked there.
         What is tested is the program, not these commands, so a failed one is printed with its
         output and asked once more; a second failure ends the test."""
         for attempt in (1, 2):
