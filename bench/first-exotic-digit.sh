@@ -17,13 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=5
-while getopts 'n:' option; do
-    case $option in
-    n) runs=$OPTARG ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
+. bench/run-count.sh
 bench=$(realpath "${1:-build/bench/digit_bench}")
 [ -x "$bench" ] || { echo "no benchmark at $bench: run ./build.sh build first" >&2; exit 2; }
 

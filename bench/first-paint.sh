@@ -29,13 +29,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=3
-while getopts 'n:' option; do
-    case $option in
-    n) runs=$OPTARG ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
+. bench/run-count.sh
 [ $# -gt 0 ] || set -- build/src/app/lottery
 programs=()
 for program in "$@"; do

@@ -21,13 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=5
-while getopts 'n:' option; do
-    case $option in
-    n) runs=$OPTARG ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
+. bench/run-count.sh
 program=$(realpath "${1:-build/src/app/lottery}")
 [ -x "$program" ] || { echo "no program at $program: run ./build.sh build first" >&2; exit 2; }
 
