@@ -1,12 +1,15 @@
 #include "announcer.h"
 #include "lottery_app.h"
-#include "windows_script_faces.h"
 
 #include <QApplication>
 #include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include "windows_script_faces.h"
+#endif
 
 namespace {
 
