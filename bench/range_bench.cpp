@@ -1,7 +1,8 @@
 // Prints how long checking a range text, drawing from the range and writing the drawn number take,
 // from typical to extreme inputs.
+#include "qt_text.h"
+#include "random_source.h"
 #include "range_check.h"
-#include "uniform_draw.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -31,7 +32,7 @@ void measure(const char *name, const std::function<const char *()> &work)
 
 void measureParse(const char *name, const QString &text)
 {
-    measure(name, [&] { return parse_range(text) ? "accepted" : "rejected"; });
+    measure(name, [&] { return parse_range(utf16(text)) ? "accepted" : "rejected"; });
 }
 
 void measureDraw(

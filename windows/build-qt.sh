@@ -20,15 +20,19 @@ cache=${LOTTERY_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lottery-windows}
 mkdir -p "$cache"
 
 # Both builds: only what the program and its tests use, and nothing that the +dfsg source lacks.
+# A unity build compiles Qt's sources in batches of 32, which on two cores takes a fraction of
+# the time that one compiler run for every file does.
 common_options=(
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DQT_UNITY_BUILD=ON
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
     -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF
     -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no
     -DFEATURE_vulkan=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_icu=OFF
 )
-# This machine's tools; only they are built and installed, never the libraries.
+# This machine's tools; only they are built and installed, never the libraries. The Windows build
+# needs moc, rcc, uic, syncqt and the like, but neither qmake nor the Android tools.
 host_options=(
+    -DFEATURE_qmake=OFF -DFEATURE_androiddeployqt=OFF
     -DFEATURE_xcb=OFF -DFEATURE_glib=OFF -DFEATURE_libudev=OFF -DFEATURE_fontconfig=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
@@ -39,6 +43,7 @@ host_options=(
 # needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own. MinGW-w64's
 # GCC 12 fails on its own Windows unwind tables with -fstack-clash-protection, which Windows
 # does not need: its stack guard page is touched in order by the probes that GCC always emits.
+# No qmake: the program builds with CMake, and this machine's tools have none to wrap.
 # Relocatable: a static Qt then takes its prefix from the program's folder at run time, instead of
 # keeping the folder it was installed to (this cache, in someone's home) inside every program.
 target_options=(
@@ -47,7 +52,7 @@ target_options=(
     -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_harfbuzz=ON
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_testlib=ON
-    -DFEATURE_stack_clash_protection=OFF -DFEATURE_relocatable=ON
+    -DFEATURE_stack_clash_protection=OFF -DFEATURE_relocatable=ON -DFEATURE_qmake=OFF
 )
 # The compilers write the names of the sources they build into the libraries (__FILE__), and so
 # into the programs; named from the build's own folder, they are the same in every cache.
@@ -148,6 +153,13 @@ cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefi
 cmake --build "$work/target" >&2
 cmake --install "$work/target" >/dev/null
 
+# What each step of both builds took, for a look at where the time goes.
+mkdir -p "$prefix/build-times"
+for build in host target; do
+    if [ -f "$work/$build/.ninja_log" ]; then
+        cp "$work/$build/.ninja_log" "$prefix/build-times/$build"
+    fi
+done
 rm -rf "$work"
 find "$cache" -mindepth 1 -maxdepth 1 \( -name 'qt-*' -o -name 'work-*' \) ! -path "$prefix" \
     ! -path "$host" -exec rm -rf {} +

@@ -5,7 +5,8 @@
 #include "block_scaler.h"
 #include "entry_length_guard.h"
 #include "full_screen_keys.h"
-#include "range_check.h"
+#include "qt_text.h"
+#include "texts.h"
 #include "window_fitter.h"
 
 #include <QApplication>
@@ -21,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr int animation_steps = 20;
-constexpr auto animation_step = 100ms;
-constexpr auto color_step = 500ms;
 // Sizes of the block at scale 1, in points and logical pixels.
 constexpr int prompt_points = 28;
 constexpr int entry_points = 24;
@@ -33,10 +29,6 @@ constexpr int button_points = 24;
 constexpr int result_points = 36;
 constexpr int widget_padding = 20;
 constexpr int entry_width_chars = 20;
-// Far more than any range needs: two 20-digit bounds with an underscore between every two digits
-// take 79 characters, which leaves room for hundreds of leading zeros and blanks. Yet short
-// enough that every keystroke in a full entry stays quick.
-constexpr int max_range_text_length = 1000;
 
 // Qt tries the families of a list in turn before asking fontconfig for an alias, so where Arial
 // itself is missing its metric-compatible twin is named here. Chinese glyphs come from a
@@ -84,7 +76,7 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     , m_random(std::move(random))
     , m_stepTimer(std::move(stepTimer))
 {
-    master->setWindowTitle(u"抽籤"_s);
+    master->setWindowTitle(qtText(window_title));
     master->setMinimumSize(minimumClientSize);
     new WindowFitter(master);
     new FullScreenKeys(master);
@@ -101,34 +93,33 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     // Each widget starts at its size for scale 1, where a widget that lays out its text on a
     // change of font would otherwise load a face at a size it never shows.
     const QStringList families = installedTextFamilies();
-    label = new QLabel(u"輸入抽籤範圍（例如：1-100）:"_s, frame);
+    label = new QLabel(qtText(range_prompt), frame);
     label->setFont(arialFont(families, prompt_points));
     m_frameLayout->addWidget(label, 0, Qt::AlignHCenter);
 
     range_entry = new QLineEdit(frame);
     range_entry->setFont(arialFont(families, entry_points));
     auto lengthGuard = new EntryLengthGuard(range_entry, max_range_text_length);
-    QObject::connect(
-        lengthGuard, &EntryLengthGuard::refused, master, [this] { showInvalidRangeMessage(); });
+    QObject::connect(lengthGuard, &EntryLengthGuard::refused, master,
+        [this] { perform(DrawSequence::invalid_range_step()); });
     m_frameLayout->addWidget(range_entry, 0, Qt::AlignHCenter);
     // Screen readers name the entry after the prompt.
     label->setBuddy(range_entry);
 
-    draw_button = new QPushButton(u"開始抽籤"_s, frame);
+    draw_button = new QPushButton(qtText(draw_button_text), frame);
     draw_button->setFont(arialFont(families, button_points));
     QObject::connect(draw_button, &QPushButton::clicked, master, [this] { start_draw(); });
     m_frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
 
     result_label = new QLabel(frame);
     result_label->setFont(arialFont(families, result_points));
-    setResultColor("blue");
+    setResultColor(DrawSequence::initial_color);
     m_frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
     m_announcer = new Announcer(result_label);
 
     m_colorStep = new QTimer(master);
     m_colorStep->setSingleShot(true);
     m_colorStep->setTimerType(Qt::PreciseTimer);
-    m_colorStep->setInterval(color_step);
     QObject::connect(m_colorStep, &QTimer::timeout, master, [this] { cycle_rainbow_colors(); });
 
     new BlockScaler(master, result_points, [this](qreal scale) { scaleBlock(scale); });
@@ -168,66 +159,61 @@ void LotteryApp::scaleBlock(qreal scale)
 void LotteryApp::start_draw()
 {
     const QString range_text = range_entry->text();
-    const auto bounds = parse_range(range_text);
-    if (!bounds) {
-        showInvalidRangeMessage();
+    const DrawStart started = m_draw.start_draw(utf16(range_text));
+    perform(started.step);
+    if (!started.bounds)
         return;
-    }
-    if (is_drawing)
-        return;
-    is_drawing = true;
     // The flashed numbers stay red: the last winner's colours stop here and resume with the next
     // winner where they left off.
     m_colorStep->stop();
-    showAnnounced(u"抽籤中..."_s);
     // Paint the busy text now. A click handled in here finds the draw busy and starts nothing.
     QApplication::processEvents();
-    animate_draw(bounds->start, bounds->end, 0);
+    animate_draw(started.bounds->start, started.bounds->end, 0);
 }
 
 void LotteryApp::animate_draw(std::uint64_t start, std::uint64_t end, int count)
 {
-    if (count >= animation_steps) {
-        show_winner(start, end);
-        return;
-    }
-    const std::uint64_t current_number = draw_uniform(start, end, m_random);
-    result_label->setText(QString::number(current_number));
-    setResultColor("red");
-    m_stepTimer(animation_step, Qt::PreciseTimer, master,
-        [this, start, end, count] { animate_draw(start, end, count + 1); });
+    const RangeBounds bounds { start, end };
+    perform(m_draw.animate_draw(bounds, count, m_random), bounds);
 }
 
 void LotteryApp::show_winner(std::uint64_t start, std::uint64_t end)
 {
-    const std::uint64_t winner = draw_uniform(start, end, m_random);
-    showAnnounced(u"恭喜!被抽中的是: "_s + QString::number(winner) + u"號"_s);
-    is_drawing = false;
-    cycle_rainbow_colors();
+    perform(m_draw.show_winner({ start, end }, m_random));
 }
 
 void LotteryApp::cycle_rainbow_colors()
 {
-    const char *current_color = rainbow_colors[color_index];
-    setResultColor(current_color);
-    color_index = (color_index + 1) % int(rainbow_colors.size());
-    m_colorStep->start();
+    perform(m_draw.cycle_rainbow_colors());
 }
 
-void LotteryApp::showInvalidRangeMessage()
+void LotteryApp::perform(const DrawStep &step, RangeBounds bounds)
 {
-    showAnnounced(u"請輸入有效的數字範圍 (例如 1-100)"_s);
+    if (step.text) {
+        const QString text = qtText(*step.text);
+        result_label->setText(text);
+        if (step.spoken)
+            m_announcer->announce(text);
+    }
+    if (step.color)
+        setResultColor(*step.color);
+    switch (step.next) {
+    case DrawStep::Next::nothing:
+        break;
+    case DrawStep::Next::number:
+        m_stepTimer(step.delay, Qt::PreciseTimer, master,
+            [this, bounds, count = step.count] { animate_draw(bounds.start, bounds.end, count); });
+        break;
+    case DrawStep::Next::color:
+        m_colorStep->start(step.delay);
+        break;
+    }
 }
 
-void LotteryApp::showAnnounced(const QString &text)
-{
-    result_label->setText(text);
-    m_announcer->announce(text);
-}
-
-void LotteryApp::setResultColor(const char *colorName)
+void LotteryApp::setResultColor(std::string_view colorName)
 {
     QPalette palette = result_label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromString(QLatin1StringView(colorName)));
+    palette.setColor(QPalette::WindowText,
+        QColor::fromString(QLatin1StringView(colorName.data(), qsizetype(colorName.size()))));
     result_label->setPalette(palette);
 }

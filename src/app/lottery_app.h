@@ -1,10 +1,11 @@
 #pragma once
 
+#include "draw_sequence.h"
+#include "random_source.h"
 #include "step_timer.h"
-#include "uniform_draw.h"
 
-#include <array>
 #include <cstdint>
+#include <string_view>
 
 class Announcer;
 class QLabel;
@@ -18,8 +19,11 @@ class QWidget;
 // The draw window: a prompt, the range entry, the draw button and the result label, stacked and
 // centred on the top-level window it is built on, together with the draw that the button starts.
 // Every widget belongs to `master`; every timer step has `master` as its context, so no step runs
-// once the window is gone.
+// once the window is gone. The rules of the draw are DrawSequence's; this shows its steps and arms
+// its timers.
 class LotteryApp {
+    DrawSequence m_draw;
+
 public:
     // Builds the widgets on `master`. Every number shown is drawn from `random`, and every step
     // of the animation is armed on `stepTimer`.
@@ -39,8 +43,7 @@ public:
     // arms the next step, 500 ms on.
     void cycle_rainbow_colors();
 
-    static constexpr std::array rainbow_colors { "red", "orange", "yellow", "green", "blue",
-        "indigo", "violet" };
+    static constexpr const auto &rainbow_colors = DrawSequence::rainbow_colors;
 
     QWidget *master;
     QWidget *frame;
@@ -48,16 +51,14 @@ public:
     QLineEdit *range_entry;
     QPushButton *draw_button;
     QLabel *result_label;
-    bool is_drawing = false;
-    int color_index = 0;
+    const bool &is_drawing = m_draw.is_drawing;
+    const int &color_index = m_draw.color_index;
 
 private:
-    // The one message for text that is not a range, or an edit that would make the entry too long.
-    void showInvalidRangeMessage();
-    // Shows `text` in the result label and has screen readers speak it; the flashed numbers are
-    // only shown.
-    void showAnnounced(const QString &text);
-    void setResultColor(const char *colorName);
+    // Shows what a step of the draw shows, has screen readers speak what it says to, and arms its
+    // next step; a number step carries the draw's `bounds` on.
+    void perform(const DrawStep &step, RangeBounds bounds = {});
+    void setResultColor(std::string_view colorName);
     // Sizes the block's fonts, spaces, entry and reserved result line for `scale` (1 for the
     // designed window of 1080x720), and lays the block out.
     void scaleBlock(qreal scale);

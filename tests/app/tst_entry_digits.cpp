@@ -1,4 +1,5 @@
 #include "entry_digits.h"
+#include "qt_text.h"
 #include "range_check.h"
 
 #include <QTest>
@@ -24,7 +25,7 @@ void TestEntryDigits::everyAcceptedDigitIsDrawn_data()
 void TestEntryDigits::everyAcceptedDigitIsDrawn()
 {
     QFETCH(QString, range);
-    QVERIFY(parse_range(range));
+    QVERIFY(parse_range(utf16(range)));
     const QString missing = glyphsMissingInEntry(range);
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }

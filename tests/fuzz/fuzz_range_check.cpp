@@ -5,6 +5,7 @@
 //   one more digit appended to the end bound either still reads, 10 times larger plus the
 //   digit, or is refused because that would pass 2^64 - 1;
 // - removing an underscore that stands between two digits changes nothing.
+#include "qt_text.h"
 #include "range_check.h"
 
 #include <QString>
@@ -64,18 +65,19 @@ void checkUnderscoreRemoval(
         || !isDigit(codePointAt(text, underscore + 1)))
         return;
     const QString without = text.first(underscore).toString().append(text.sliced(underscore + 1));
-    require(sameResult(parse_range(without), bounds), "an underscore between digits is no value");
+    require(sameResult(parse_range(utf16(without)), bounds),
+        "an underscore between digits is no value");
 }
 
 void checkPromises(QStringView text)
 {
-    const auto bounds = parse_range(text);
+    const auto bounds = parse_range(utf16(text));
     if (bounds) {
         require(bounds->start <= bounds->end, "start <= end");
         const std::string plain = std::to_string(bounds->start) + '-' + std::to_string(bounds->end);
-        require(sameResult(parse_range(QString::fromStdString(plain)), bounds),
+        require(sameResult(parse_range(utf16(QString::fromStdString(plain))), bounds),
             "plain decimal reads back the same");
-        const auto longer = parse_range(QString::fromStdString(plain + '7'));
+        const auto longer = parse_range(utf16(QString::fromStdString(plain + '7')));
         const bool fits = bounds->end <= (std::numeric_limits<std::uint64_t>::max() - 7) / 10;
         require(longer.has_value() == fits, "a bound is refused exactly when it passes 2^64 - 1");
         require(!longer || longer->end == bounds->end * 10 + 7, "digits read in base 10");

@@ -1,15 +1,27 @@
 #include "range_check.h"
 
-#include <QChar>
+#include "unicode_properties.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace {
 
-// Walks a UTF-16 view by code points; an unpaired surrogate comes out as itself, which is neither
-// a digit nor white space and so refuses the piece it is in.
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Walks UTF-16 by code points; an unpaired surrogate comes out as itself, which is neither a
+// digit nor white space and so refuses the piece it is in.
 class CodePoints {
 public:
-    explicit CodePoints(QStringView text)
+    explicit CodePoints(std::u16string_view text)
         : m_text(text)
     {
     }
@@ -18,32 +30,27 @@ public:
 
     char32_t peek() const
     {
-        const QChar first = m_text[m_pos];
-        if (first.isHighSurrogate() && m_pos + 1 < m_text.size()
-            && m_text[m_pos + 1].isLowSurrogate())
-            return QChar::surrogateToUcs4(first, m_text[m_pos + 1]);
-        return first.unicode();
+        const char16_t first = m_text[m_pos];
+        if (isHighSurrogate(first) && m_pos + 1 < m_text.size()
+            && isLowSurrogate(m_text[m_pos + 1]))
+            return 0x10000 + ((char32_t(first) - 0xD800) << 10) + (m_text[m_pos + 1] - 0xDC00);
+        return first;
     }
 
-    void advance() { m_pos += QChar::requiresSurrogates(peek()) ? 2 : 1; }
+    void advance() { m_pos += peek() > 0xFFFF ? 2 : 1; }
 
     void skipWhiteSpace()
     {
-        while (!atEnd() && QChar::isSpace(peek()))
+        while (!atEnd() && is_white_space(peek()))
             advance();
     }
 
 private:
-    QStringView m_text;
-    qsizetype m_pos = 0;
+    std::u16string_view m_text;
+    std::size_t m_pos = 0;
 };
 
-bool isDecimalDigit(char32_t c)
-{
-    return QChar::category(c) == QChar::Number_DecimalDigit;
-}
-
-std::optional<std::uint64_t> parseBound(QStringView piece)
+std::optional<std::uint64_t> parseBound(std::u16string_view piece)
 {
     constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
 
@@ -57,12 +64,13 @@ std::optional<std::uint64_t> parseBound(QStringView piece)
     bool afterUnderscore = false;
     while (!input.atEnd()) {
         const char32_t c = input.peek();
+        const int digitValue = decimal_digit_value(c);
         if (c == U'_') {
             if (!sawDigit || afterUnderscore)
                 return std::nullopt;
             afterUnderscore = true;
-        } else if (isDecimalDigit(c)) {
-            const auto digit = std::uint64_t(QChar::digitValue(c));
+        } else if (digitValue >= 0) {
+            const auto digit = std::uint64_t(digitValue);
             // value * 10 + digit would pass the largest bound; checked before it can wrap.
             if (value > (largest - digit) / 10)
                 return std::nullopt;
@@ -85,16 +93,16 @@ std::optional<std::uint64_t> parseBound(QStringView piece)
 
 } // namespace
 
-std::optional<RangeBounds> parse_range(QStringView text)
+std::optional<RangeBounds> parse_range(std::u16string_view text)
 {
-    if (text.count(u'-') != 1)
+    if (std::count(text.begin(), text.end(), u'-') != 1)
         return std::nullopt;
-    const qsizetype hyphen = text.indexOf(u'-');
+    const std::size_t hyphen = text.find(u'-');
 
-    auto start = parseBound(text.first(hyphen));
+    const auto start = parseBound(text.substr(0, hyphen));
     if (!start)
         return std::nullopt;
-    auto end = parseBound(text.sliced(hyphen + 1));
+    const auto end = parseBound(text.substr(hyphen + 1));
     if (!end || *start > *end)
         return std::nullopt;
     return RangeBounds { *start, *end };

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <QtGlobal>
 #include <cstdint>
 #include <functional>
 #include <span>
 
 // A source of independent, uniformly distributed 32-bit words: it fills the span it is given.
-using RandomWords = std::function<void(std::span<quint32>)>;
-
-class QRandomGenerator;
-
-// Words from `generator`, which must outlive the result.
-RandomWords randomWordsFrom(QRandomGenerator *generator);
-// The operating system's cryptographic random source (on Windows, RtlGenRandom).
-RandomWords systemRandomWords();
+using RandomWords = std::function<void(std::span<std::uint32_t>)>;
 
 // Returns a whole number from start to end, both included, each equally likely when `random` is
 // uniform. Requires start <= end. Takes just enough bits to cover the span (one word up to 32

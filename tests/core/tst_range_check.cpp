@@ -1,4 +1,5 @@
 #include "range_check.h"
+#include "unicode_properties.h"
 
 #include <QTest>
 
@@ -28,6 +29,11 @@ QString inScript(const QString &digits, char32_t zero)
     return result;
 }
 
+std::optional<RangeBounds> parse(QStringView text)
+{
+    return parse_range(std::u16string_view(text.utf16(), std::size_t(text.size())));
+}
+
 } // namespace
 
 class TestRangeCheck : public QObject {
@@ -39,6 +45,7 @@ private Q_SLOTS:
     void rejects_data();
     void rejects();
     void underscoresCarryNoValue();
+    void knowsEveryDigitAndSpaceThatQtKnows();
 };
 
 void TestRangeCheck::accepts_data()
@@ -91,7 +98,7 @@ void TestRangeCheck::accepts()
     QFETCH(QString, start);
     QFETCH(QString, end);
 
-    const auto bounds = parse_range(text);
+    const auto bounds = parse(text);
     QVERIFY(bounds);
     QCOMPARE(QString::number(bounds->start), start);
     QCOMPARE(QString::number(bounds->end), end);
@@ -171,13 +178,13 @@ void TestRangeCheck::rejects_data()
 void TestRangeCheck::rejects()
 {
     QFETCH(QString, text);
-    QVERIFY(!parse_range(text));
+    QVERIFY(!parse(text));
 }
 
 void TestRangeCheck::underscoresCarryNoValue()
 {
     const QString digits = u"1234567"_s;
-    const auto plain = parse_range(digits + u'-' + digits);
+    const auto plain = parse(digits + u'-' + digits);
     QVERIFY(plain);
     // Every way of putting single underscores between the digits.
     for (int mask = 0; mask < 1 << (digits.size() - 1); ++mask) {
@@ -187,11 +194,34 @@ void TestRangeCheck::underscoresCarryNoValue()
             if (mask & (1 << i))
                 withUnderscores += u'_';
         }
-        const auto bounds = parse_range(withUnderscores + u'-' + withUnderscores);
+        const auto bounds = parse(withUnderscores + u'-' + withUnderscores);
         QVERIFY2(bounds, qPrintable(withUnderscores));
         QCOMPARE(bounds->start, plain->start);
         QCOMPARE(bounds->end, plain->end);
     }
+}
+
+void TestRangeCheck::knowsEveryDigitAndSpaceThatQtKnows()
+{
+    // The range check reads the Unicode data it was built with, which may be newer than Qt's:
+    // every digit that Qt knows must be a digit of the same value, and white space must agree.
+    int digitsQtKnows = 0;
+    int digitsOnlyHere = 0;
+    for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+        const bool qtDigit = QChar::category(c) == QChar::Number_DecimalDigit;
+        if (qtDigit) {
+            ++digitsQtKnows;
+            QCOMPARE(decimal_digit_value(c), QChar::digitValue(c));
+        } else if (decimal_digit_value(c) >= 0) {
+            ++digitsOnlyHere;
+            QVERIFY(decimal_digit_value(c) <= 9);
+        }
+        if (is_white_space(c) != QChar::isSpace(c))
+            QFAIL(qPrintable(
+                u"white space differs from Qt's at U+"_s + QString::number(uint(c), 16)));
+    }
+    qInfo("%d decimal digits in Qt's Unicode data, %d more in the build's", digitsQtKnows,
+        digitsOnlyHere);
 }
 
 QTEST_APPLESS_MAIN(TestRangeCheck)

@@ -1,4 +1,4 @@
-#include "uniform_draw.h"
+#include "random_source.h"
 
 #include <QRandomGenerator>
 #include <QTest>

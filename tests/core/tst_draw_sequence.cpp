@@ -1,0 +1,167 @@
+#include "draw_sequence.h"
+#include "texts.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A random source that always gives `word`.
+RandomWords constantWords(std::uint32_t word)
+{
+    return [word](std::span<std::uint32_t> out) { std::ranges::fill(out, word); };
+}
+
+QString text(const DrawStep &step)
+{
+    return step.text ? QString::fromStdString(*step.text) : QString();
+}
+
+QString color(const DrawStep &step)
+{
+    return step.color ? QString::fromLatin1(step.color->data(), qsizetype(step.color->size()))
+                      : QString();
+}
+
+QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Runs a whole draw from a press to the winner, as a face does, and returns every step.
+QList<DrawStep> wholeDraw(DrawSequence &draw, std::u16string_view range, const RandomWords &random)
+{
+    const DrawStart started = draw.start_draw(range);
+    QList<DrawStep> steps { started.step };
+    if (!started.bounds)
+        return steps;
+    int count = 0;
+    do {
+        steps.append(draw.animate_draw(*started.bounds, count, random));
+        count = steps.last().count;
+    } while (steps.last().next == DrawStep::Next::number);
+    return steps;
+}
+
+} // namespace
+
+class TestDrawSequence : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aDrawShowsTwentyRedNumbersThenTheWinner_data();
+    void aDrawShowsTwentyRedNumbersThenTheWinner();
+    void pressesDuringADraw();
+    void rejectedTextChangesNothing();
+    void colorsCycleInOrderAcrossDraws();
+};
+
+void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<quint32>("word");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("1-100") << u"1-100"_qs << 6u << u"7"_qs;
+    QTest::newRow("leading zeros are not shown") << u"007-010"_qs << 2u << u"9"_qs;
+    QTest::newRow("equal bounds") << u"5-5"_qs << 0u << u"5"_qs;
+    QTest::newRow("the whole width")
+        << u"0-18446744073709551615"_qs << 0xFFFFFFFFu << u"18446744073709551615"_qs;
+    QTest::newRow("digits of another script") << u"\u0967-\u0967\u0966\u0966"_qs << 6u << u"7"_qs;
+}
+
+void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner()
+{
+    QFETCH(QString, range);
+    QFETCH(quint32, word);
+    QFETCH(QString, number);
+
+    DrawSequence draw;
+    const QList<DrawStep> steps =
+        wholeDraw(draw, std::u16string_view(QStringView(range).utf16(), std::size_t(range.size())),
+            constantWords(word));
+    QCOMPARE(steps.size(), 1 + 20 + 1);
+
+    QCOMPARE(text(steps.first()), utf8(busy_text));
+    QVERIFY(steps.first().spoken);
+    for (int i = 1; i <= 20; ++i) {
+        const DrawStep &step = steps[i];
+        QCOMPARE(text(step), number);
+        QCOMPARE(color(step), u"red"_qs);
+        QVERIFY(!step.spoken);
+        QCOMPARE(step.next, DrawStep::Next::number);
+        QCOMPARE(step.delay, 100ms);
+        QCOMPARE(step.count, i);
+    }
+    const DrawStep &winner = steps.last();
+    QCOMPARE(text(winner), utf8(winner_prefix) + number + utf8(winner_suffix));
+    QVERIFY(winner.spoken);
+    QCOMPARE(color(winner), u"red"_qs);
+    QCOMPARE(winner.next, DrawStep::Next::color);
+    QCOMPARE(winner.delay, 500ms);
+    QVERIFY(!draw.is_drawing);
+}
+
+void TestDrawSequence::pressesDuringADraw()
+{
+    DrawSequence draw;
+    const DrawStart first = draw.start_draw(u"1-10");
+    QVERIFY(first.bounds);
+    QVERIFY(draw.is_drawing);
+
+    // A valid range is ignored, whatever it is; text that is no range gets the message.
+    const DrawStart ignored = draw.start_draw(u"20-30");
+    QVERIFY(!ignored.bounds);
+    QVERIFY(!ignored.step.text && !ignored.step.color);
+    QCOMPARE(ignored.step.next, DrawStep::Next::nothing);
+    const DrawStart refused = draw.start_draw(u"abc");
+    QVERIFY(!refused.bounds);
+    QCOMPARE(text(refused.step), utf8(invalid_range_message));
+    QVERIFY(refused.step.spoken);
+    QVERIFY(draw.is_drawing);
+
+    // The draw ends with its own bounds, and then a press starts the next one.
+    const DrawStep winner = draw.animate_draw(*first.bounds, 20, constantWords(3));
+    QCOMPARE(text(winner), utf8(winner_prefix) + u"4"_qs + utf8(winner_suffix));
+    QVERIFY(draw.start_draw(u"20-30").bounds);
+}
+
+void TestDrawSequence::rejectedTextChangesNothing()
+{
+    DrawSequence draw;
+    for (std::u16string_view range : { u"", u"10-1", u"1-2-3", u"1 0-20", u"\uFF11\uFF0D\uFF12" }) {
+        const DrawStart refused = draw.start_draw(range);
+        QVERIFY(!refused.bounds);
+        QCOMPARE(text(refused.step), utf8(invalid_range_message));
+        // The message keeps whatever colour the label has: blue before any draw.
+        QVERIFY(!refused.step.color);
+        QCOMPARE(refused.step.next, DrawStep::Next::nothing);
+        QVERIFY(!draw.is_drawing);
+        QCOMPARE(draw.color_index, 0);
+    }
+}
+
+void TestDrawSequence::colorsCycleInOrderAcrossDraws()
+{
+    DrawSequence draw;
+    const RandomWords zeros = constantWords(0);
+    QStringList colors;
+    colors << color(wholeDraw(draw, u"1-9", zeros).last());
+    for (int i = 0; i < 8; ++i) {
+        const DrawStep step = draw.cycle_rainbow_colors();
+        QCOMPARE(step.next, DrawStep::Next::color);
+        QCOMPARE(step.delay, 500ms);
+        QVERIFY(!step.text);
+        colors << color(step);
+    }
+    // The next winner goes on where the colours stopped; the red numbers do not count.
+    colors << color(wholeDraw(draw, u"1-9", zeros).last());
+    QCOMPARE(colors,
+        QStringList({ u"red"_qs, u"orange"_qs, u"yellow"_qs, u"green"_qs, u"blue"_qs, u"indigo"_qs,
+            u"violet"_qs, u"red"_qs, u"orange"_qs, u"yellow"_qs }));
+    QCOMPARE(draw.color_index, 3);
+}
+
+QTEST_APPLESS_MAIN(TestDrawSequence)
+#include "tst_draw_sequence.moc"
