@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, builds, and then starts the program or runs the tests.
 #   ./build.sh run     build and start the program
-#   ./build.sh test    build and run every test through CTest, then build again with
-#                      AddressSanitizer and UndefinedBehaviorSanitizer (clang, with a fuzzing
-#                      run of the range check) and run every test there too
+#   ./build.sh test    build (with the page for browsers) and run every test through CTest, then
+#                      build again with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+#                      with a fuzzing run of the range check) and run every test there too
 #   ./build.sh package build the Debian package the Debian way, check it with lintian, and leave
 #                      the .deb and .changes (with the source package) in dist/
 #   ./build.sh windows build the program and its installer for 64-bit Windows (with a static Qt that
 #                      is built once from Debian's source into ~/.cache), run their tests under
 #                      wine, and leave both in dist/
+#   ./build.sh web     build the page for browsers, one HTML file that works offline, and leave it
+#                      in dist/
 #   ./build.sh build   build only
-# package and windows write dist/SHA256SUMS too, the checksums of all the files in dist/.
+# package, windows and web write dist/SHA256SUMS too, the checksums of all the files in dist/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,8 +40,9 @@ install_missing_packages() {
         "${missing[@]}" >/dev/null
 }
 
+# Extra options configure the build further, such as -DLOTTERY_WEB=ON.
 build() {
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     cmake --build "$build_dir"
 }
 
@@ -98,6 +101,16 @@ build_windows() {
     write_checksums
 }
 
+build_web() {
+    local version
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WEB=ON >/dev/null
+    cmake --build "$build_dir" --target web_page
+    version=$(sed -n 's/^project(lottery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    mkdir -p dist
+    cp "$build_dir/web/lottery-$version.html" dist/
+    write_checksums
+}
+
 # Every file in dist/ with its SHA-256, in the form that sha256sum -c reads.
 write_checksums() {
     rm -f dist/SHA256SUMS
@@ -113,8 +126,8 @@ run)
     exec "$build_dir/src/app/lottery"
     ;;
 test)
-    install_missing_packages run test
-    build
+    install_missing_packages run test web
+    build -DLOTTERY_WEB=ON
     run_tests "$build_dir"
     test_sanitized
     ;;
@@ -126,12 +139,16 @@ windows)
     install_missing_packages windows
     build_windows
     ;;
+web)
+    install_missing_packages run web
+    build_web
+    ;;
 build)
     install_missing_packages run
     build
     ;;
 *)
-    echo "usage: $0 run|test|package|windows|build" >&2
+    echo "usage: $0 run|test|package|windows|web|build" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Makes the page for browsers as one file: the HTML with its CSS, its JavaScript and the core's
+WebAssembly (as base64) inlined, and the texts taken from the core's headers, so that it works
+offline from anywhere it is saved.
+
+    make_page.py VERSION SOURCE_DIR CORE_DIR CORE.wasm OUTPUT.html
+
+The same inputs give the same bytes: nothing of the time or the place of the build goes in.
+"""
+import base64
+import html
+import re
+import sys
+from pathlib import Path
+
+
+def constant(header, name, kind=r'"([^"]*)"'):
+    """The value of `inline constexpr ... name = VALUE;` (or `static constexpr`) in header."""
+    match = re.search(r"constexpr [\w:<>]+ " + name + r"\s*=\s*" + kind + ";", header)
+    if not match:
+        sys.exit(f"make_page.py: no constant {name}")
+    return match.group(1)
+
+
+def main():
+    version, source_dir, core_dir, wasm_path, output = sys.argv[1:]
+    source_dir, core_dir = Path(source_dir), Path(core_dir)
+    texts = (core_dir / "texts.h").read_text(encoding="utf-8")
+    range_check = (core_dir / "range_check.h").read_text(encoding="utf-8")
+    draw_sequence = (core_dir / "draw_sequence.h").read_text(encoding="utf-8")
+
+    script = (source_dir / "page.js").read_text(encoding="utf-8")
+    if "</script" in script.lower():
+        sys.exit("make_page.py: the script would end its element early")
+    replacements = {
+        "@VERSION@": html.escape(version),
+        "@TITLE@": html.escape(constant(texts, "window_title")),
+        "@PROMPT@": html.escape(constant(texts, "range_prompt")),
+        "@BUTTON@": html.escape(constant(texts, "draw_button_text")),
+        "@MAX_LENGTH@": constant(range_check, "max_range_text_length", r"(\d+)"),
+        "@INITIAL_COLOR@": constant(draw_sequence, "initial_color"),
+        "@STYLE@": (source_dir / "page.css").read_text(encoding="utf-8").strip(),
+        "@SCRIPT@": script.strip(),
+        "@WASM@": base64.b64encode(Path(wasm_path).read_bytes()).decode("ascii"),
+    }
+    page = (source_dir / "page.html").read_text(encoding="utf-8")
+    # One pass, so that no inserted text is searched for placeholders again.
+    page = re.sub("|".join(map(re.escape, replacements)), lambda m: replacements[m.group(0)], page)
+    Path(output).write_bytes(page.encode("utf-8"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,169 @@
+'use strict';
+// The page's face of the draw: the core, compiled to WebAssembly, decides every text, colour and
+// step of a draw; this only shows each step and arms the one that follows, as the desktop
+// program's window does.
+(() => {
+    const entry = document.getElementById('range-entry');
+    const button = document.getElementById('draw-button');
+    const result = document.getElementById('result');
+    const announcer = document.getElementById('announcer');
+
+    // DrawStep::Next.
+    const nextNumber = 1;
+    const nextColor = 2;
+
+    let core = null;
+    const utf8 = new TextDecoder();
+
+    // Bounds come back from i64 results as signed BigInts.
+    const unsigned64 = (value) => BigInt.asUintN(64, value);
+
+    // Copies `text` as UTF-16 code units into the core's text buffer, unpaired surrogates and
+    // all, and returns its length.
+    function writeText(text) {
+        const units = new Uint16Array(core.memory.buffer, core.text_buffer(text.length),
+            text.length);
+        for (let i = 0; i < text.length; ++i)
+            units[i] = text.charCodeAt(i);
+        return text.length;
+    }
+
+    function readUtf8(address, length) {
+        return utf8.decode(new Uint8Array(core.memory.buffer, address, length));
+    }
+
+    // Reads the core's StepView at `address`.
+    function readStep(address) {
+        const [text, textLength, color, colorLength, spoken, next, delay, count, started] =
+            new Uint32Array(core.memory.buffer, address, 9);
+        return {
+            text: text ? readUtf8(text, textLength) : null,
+            color: color ? readUtf8(color, colorLength) : null,
+            spoken: spoken !== 0,
+            next,
+            delay,
+            count,
+            started: started !== 0,
+        };
+    }
+
+    // A new node each time, so that screen readers speak the same text again when it repeats.
+    function announce(text) {
+        const line = document.createElement('div');
+        line.textContent = text;
+        announcer.textContent = '';
+        announcer.appendChild(line);
+    }
+
+    // The one pending step of the colour cycle; a new one replaces it.
+    let colorTimer = 0;
+
+    function perform(step, bounds) {
+        if (step.text !== null) {
+            result.textContent = step.text;
+            if (step.spoken)
+                announce(step.text);
+        }
+        if (step.color !== null)
+            result.style.color = step.color;
+        if (step.next === nextNumber) {
+            setTimeout(() => animateDraw(bounds, step.count), step.delay);
+        } else if (step.next === nextColor) {
+            clearTimeout(colorTimer);
+            colorTimer = setTimeout(cycleRainbowColors, step.delay);
+        }
+    }
+
+    function animateDraw(bounds, count) {
+        perform(readStep(core.animate_draw(bounds[0], bounds[1], count)), bounds);
+    }
+
+    function cycleRainbowColors() {
+        colorTimer = 0;
+        perform(readStep(core.cycle_rainbow_colors()));
+    }
+
+    function startDraw() {
+        if (!core)
+            return;
+        const step = readStep(core.start_draw(writeText(entry.value)));
+        perform(step);
+        if (!step.started)
+            return;
+        const bounds = [core.bound_start(), core.bound_end()];
+        // The flashed numbers stay red: the last winner's colours stop here and resume with the
+        // next winner where they left off.
+        clearTimeout(colorTimer);
+        colorTimer = 0;
+        // The numbers start once the busy text has been painted: the frame callback runs before
+        // the paint, its timeout after it. Presses in between find the draw busy.
+        requestAnimationFrame(() => setTimeout(() => animateDraw(bounds, 0), 0));
+    }
+
+    function refuse(event) {
+        event.preventDefault();
+        if (core)
+            perform(readStep(core.invalid_range_step()));
+    }
+
+    // Whether `incoming` code units in place of the selection keep the entry within its length.
+    // A line break pair arrives as one character at most: browsers strip line breaks from a
+    // single-line entry or turn each into a space.
+    function fits(incoming) {
+        const length = incoming.replace(/\r\n/g, '\n').length;
+        const replaced = entry.selectionEnd - entry.selectionStart;
+        return entry.value.length - replaced + length <= entry.maxLength;
+    }
+
+    // An insert that would make the entry too long is refused whole before it changes anything;
+    // maxlength stays as a backstop for edits that come without an event that can be cancelled,
+    // such as an input method's composition.
+    entry.addEventListener('paste', (event) => {
+        if (!fits(event.clipboardData ? event.clipboardData.getData('text/plain') : ''))
+            refuse(event);
+    });
+    entry.addEventListener('beforeinput', (event) => {
+        if (!event.cancelable || !event.inputType.startsWith('insert'))
+            return;
+        const text = event.data !== null
+            ? event.data
+            : event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
+        if (!fits(text))
+            refuse(event);
+    });
+
+    button.addEventListener('click', startDraw);
+
+    const random = {
+        random_words(address, count) {
+            crypto.getRandomValues(new Uint32Array(core.memory.buffer, address, count));
+        },
+    };
+
+    const wasm = Uint8Array.from(atob(document.getElementById('core').textContent.trim()),
+        (c) => c.charCodeAt(0));
+    WebAssembly.instantiate(wasm, { env: random }).then(({ instance }) => {
+        core = instance.exports;
+        core._initialize();
+        const bound = (value, name) => {
+            const number = BigInt(value);
+            if (number < 0n || number !== unsigned64(number))
+                throw new RangeError(`${name} is not a 64-bit unsigned number`);
+            return number;
+        };
+        window.lotteryCore = Object.freeze({
+            parseRange(text) {
+                if (!core.parse_range(writeText(String(text))))
+                    return null;
+                return [unsigned64(core.bound_start()), unsigned64(core.bound_end())];
+            },
+            drawUniform(start, end) {
+                const first = bound(start, 'start');
+                const last = bound(end, 'end');
+                if (first > last)
+                    throw new RangeError('start is greater than end');
+                return unsigned64(core.draw_uniform(first, last));
+            },
+        });
+    });
+})();
