@@ -23,7 +23,9 @@ inline const QString busyText = u"抽籤中..."_s;
 constexpr int drawTimeoutMs = 20000;
 
 // What the user saw in the result label: every paint that shows a new text or colour. When it
-// was painted says little: a paint waits for the event loop.
+// was painted says little: a paint waits for the event loop, and on a busy machine one paint may
+// show the last of several texts set since the one before; the steps a window notes
+// (Window::armedSteps) are the texts the program set.
 struct Shown {
     QString text;
     QColor color;
@@ -145,6 +147,13 @@ struct Window {
     {
         app.range_entry->setText(rangeText);
         QTest::mouseClick(app.draw_button, Qt::LeftButton);
+    }
+
+    // Whether the running draw has set `count` numbers: each number arms the next step as it is
+    // set, whenever a busy machine gets round to painting it.
+    [[nodiscard]] bool waitForNumbers(qsizetype count)
+    {
+        return QTest::qWaitFor([this, count] { return armedSteps.size() >= count; }, drawTimeoutMs);
     }
 
     // Runs the event loop until the running draw has announced its winner.

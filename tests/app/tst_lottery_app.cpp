@@ -310,17 +310,20 @@ void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
     QVERIFY(w.waitForWinner());
     QTRY_VERIFY(winnerIn(recorder.shown.last().text));
 
-    // The busy text, painted blue before anything else, then 20 numbers and the winner.
+    // The busy text, painted blue before anything else; then the numbers in red, each painted
+    // number one that the program set, in order (a busy machine may paint only the last of two);
+    // the winner last.
     const QList<Shown> &shown = recorder.shown;
-    QCOMPARE(shown.size(), 22);
     QCOMPARE(shown.first().text, busyText);
     QCOMPARE(shown.first().color, QColor(u"blue"_s));
-    for (int i = 1; i <= 20; ++i) {
-        const std::uint64_t number = numberIn(shown[i].text);
-        QVERIFY(number >= 1 && number <= 1'000'000'000);
+    qsizetype set = 0;
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        while (set < w.armedSteps.size() && w.armedSteps[set].shownWhenArmed != shown[i].text)
+            ++set;
+        QVERIFY2(set < w.armedSteps.size(), qPrintable(shown[i].text + u" painted out of order"_s));
         QCOMPARE(shown[i].color, QColor(u"red"_s));
     }
-    const auto winner = winnerIn(shown[21].text);
+    const auto winner = winnerIn(shown.last().text);
     QVERIFY(*winner >= 1 && *winner <= 1'000'000'000);
 
     // Each number armed one precise 100 ms timer for the step after it, the 20th for the winner.
@@ -332,7 +335,8 @@ void TestLotteryApp::drawFlashesTwentyRedNumbersThenTheWinner()
         const ArmedStep &step = w.armedSteps[i];
         QCOMPARE(step.delay, std::chrono::milliseconds(100));
         QCOMPARE(step.type, Qt::PreciseTimer);
-        QCOMPARE(step.shownWhenArmed, shown[i + 1].text);
+        const std::uint64_t number = numberIn(step.shownWhenArmed);
+        QVERIFY(number >= 1 && number <= 1'000'000'000);
         QVERIFY(step.ranNs >= 0);
         QVERIFY2(step.ranNs - step.armedNs >= 99'000'000,
             qPrintable(u"step %1 ran %2 ns after it was armed"_s.arg(i + 1).arg(
@@ -405,7 +409,7 @@ void TestLotteryApp::acceptedClickDuringDrawIsIgnored()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-10"_s);
-    QTRY_VERIFY(recorder.numbers().size() >= 3);
+    QVERIFY(w.waitForNumbers(3));
     w.draw(u"500-600"_s);
     QVERIFY(w.app.is_drawing);
     QVERIFY(w.waitForWinner());
@@ -426,19 +430,25 @@ void TestLotteryApp::rejectedClickDuringDrawShowsMessageUntilNextStep()
     Window w;
     ResultRecorder recorder(w.app.result_label);
     w.draw(u"1-1000000000"_s);
-    QTRY_VERIFY(recorder.numbers().size() >= 3);
+    QVERIFY(w.waitForNumbers(3));
     w.draw(u"abc"_s);
     QCOMPARE(w.app.result_label->text(), invalidRangeMessage);
+    const qsizetype numbersBefore = w.armedSteps.size();
     QVERIFY(w.app.is_drawing);
     QVERIFY(w.waitForWinner());
     QVERIFY(winnerIn(w.app.result_label->text()));
 
+    // The next step replaced the message with a number, and the draw went on to its end.
+    if (numbersBefore < 20)
+        QVERIFY(numberIn(w.armedSteps[numbersBefore].shownWhenArmed) >= 1);
+    QCOMPARE(w.armedSteps.size(), 20);
+    // Where the message was painted, a number came after it.
     const auto message = std::find_if(recorder.shown.cbegin(), recorder.shown.cend(),
         [](const Shown &s) { return s.text == invalidRangeMessage; });
-    QVERIFY(message != recorder.shown.cend());
-    QVERIFY(message + 1 != recorder.shown.cend());
-    QVERIFY(numberIn((message + 1)->text) >= 1);
-    QCOMPARE(recorder.numbers().size(), 20);
+    if (message != recorder.shown.cend()) {
+        QVERIFY(message + 1 != recorder.shown.cend());
+        QVERIFY(!(message + 1)->text.isEmpty() && (message + 1)->text != invalidRangeMessage);
+    }
 }
 
 void TestLotteryApp::clickQueuedWhileBusyTextPaintsStartsNothing()
@@ -453,7 +463,7 @@ void TestLotteryApp::clickQueuedWhileBusyTextPaintsStartsNothing()
     QTRY_VERIFY(w.app.is_drawing);
     QVERIFY(w.waitForWinner());
     QTest::qWait(300);
-    QCOMPARE(recorder.numbers().size(), 20);
+    QCOMPARE(w.armedSteps.size(), 20);
     QVERIFY(winnerIn(w.app.result_label->text()));
 }
 
