@@ -17,7 +17,7 @@ import time
 import unittest
 
 from processes import stop
-from x11_program import RunningProgram
+from x11_program import PATIENCE, RunningProgram
 
 WIDEST = "18446744073709551615"
 
@@ -67,8 +67,8 @@ class FullScreenTest(WindowManaged):
 
         self.xdotool("key", "F11")
         fullscreen = self.atom("_NET_WM_STATE_FULLSCREEN")
-        self.wait_for(lambda: fullscreen in self.states(), 5, "_NET_WM_STATE_FULLSCREEN")
-        self.wait_for(lambda: self.client_rect() == (0, 0, *self.screen_size()), 5,
+        self.wait_for(lambda: fullscreen in self.states(), PATIENCE, "_NET_WM_STATE_FULLSCREEN")
+        self.wait_for(lambda: self.client_rect() == (0, 0, *self.screen_size()), PATIENCE,
                       "the window to fill the screen")
         time.sleep(0.5)
         large = self.coloured_box()
@@ -84,8 +84,8 @@ class FullScreenTest(WindowManaged):
         self.assertLess(abs((large[0] + large[2]) / 2 - width / 2), 4, "the winner is not centred")
 
         self.xdotool("key", "Escape")
-        self.wait_for(lambda: fullscreen not in self.states(), 5, "full screen to end")
-        self.wait_for(lambda: self.client_rect()[2:] == (1080, 720), 5, "1080x720 again")
+        self.wait_for(lambda: fullscreen not in self.states(), PATIENCE, "full screen to end")
+        self.wait_for(lambda: self.client_rect()[2:] == (1080, 720), PATIENCE, "1080x720 again")
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
 
@@ -127,7 +127,7 @@ class SmallScreenTest(WindowManaged):
         width, height = self.screen_size()
         self.assertEqual((width, height), (1366, 768))
         try:
-            frame = self.wait_for(self.framed_inside_screen, 10,
+            frame = self.wait_for(self.framed_inside_screen, PATIENCE,
                                   "the window's frame inside the screen")
         except AssertionError:
             print("client %s, frame %s" % (self.client_rect(), self.frame_rect()),

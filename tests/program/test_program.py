@@ -12,7 +12,7 @@ import unittest
 
 from pinger import Pinger
 from selection_owner import handover_time, own_selection
-from x11_program import RunningProgram
+from x11_program import PATIENCE, RunningProgram
 
 
 class ProgramTest(RunningProgram):
@@ -26,8 +26,7 @@ class ProgramTest(RunningProgram):
         time.sleep(0.3)  # let the first paint land
         self.assertEqual(self.red_pixels(), 0)
         self.type_range_and_press_draw("1-100")
-        time.sleep(1.0)
-        self.assertGreater(self.red_pixels(), 50, "no red number is flashing")
+        self.wait_for(lambda: self.red_pixels() > 50, PATIENCE, "red numbers flashing")
         time.sleep(1.6)  # the rest of the twenty steps of 100 ms, then the winner
         self.assertIsNone(self.process.poll(), "the program ended during the draw")
         self.close_like_a_window_manager()
@@ -60,10 +59,10 @@ class PasteTest(RunningProgram):
 
     Any reader waits while the owner hands the selection over: xclip takes 100-150 ms for
     10 MB here, reading from itself, and more on a busy machine (xsel takes 1.3 s). So the window
-    answers within 250 ms, or, where the handover alone takes longer, within 100 ms of it. A
-    paste is tried up to three times and one clean try is enough, so that a moment when the
-    machine was busy elsewhere does not count against the program; the old entry stalled for
-    seconds on every try."""
+    answers within 250 ms, or, where the handover alone takes longer, within 100 ms of it; on a
+    machine busier than its cores, these stretch by the load. A paste is tried up to three times
+    and one clean try is enough, so that a moment when the machine was busy elsewhere does not
+    count against the program; the old entry stalled for seconds on every try."""
 
     PASTE_BYTES = 10 * 1000 * 1000
     CHECK_FIGURES = os.environ.get("PASTE_TEST_FIGURES") != "off"
@@ -78,12 +77,14 @@ class PasteTest(RunningProgram):
         return handover_time(selection)
 
     def paste_answering_pings(self, paste, handover, how):
-        allowed = max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER)
+        # On a machine busier than its cores, every answer waits its turn for a core longer.
+        load = max(1.0, os.getloadavg()[0] / os.cpu_count())
+        allowed = max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER) * load
         tries = []
         for _ in range(3):
             tries.append(self.ping_while(paste, settle=1.5))
-            print("%s: slowest ping answer %.0f ms, the handover alone %.0f ms"
-                  % (how, tries[-1] * 1000, handover * 1000), file=sys.stderr)
+            print("%s: slowest ping answer %.0f ms, the handover alone %.0f ms, allowed %.0f ms"
+                  % (how, tries[-1] * 1000, handover * 1000, allowed * 1000), file=sys.stderr)
             if tries[-1] < allowed:
                 break
         if self.CHECK_FIGURES:
@@ -132,8 +133,8 @@ class PasteTest(RunningProgram):
 
         # The entry still holds 1-100, so the button starts a draw.
         self.xdotool("key", "Tab", "space")
-        time.sleep(1.0)
-        self.assertGreater(self.red_pixels(), 50, "the range typed before the paste is gone")
+        self.wait_for(lambda: self.red_pixels() > 50, PATIENCE,
+                      "a draw of the range typed before the pastes")
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
 

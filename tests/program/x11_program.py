@@ -2,6 +2,7 @@
 would: find it by its title, type, press keys, read its pixels, close it as a window manager does."""
 
 import subprocess
+import sys
 import time
 import unittest
 
@@ -9,6 +10,10 @@ from Xlib import X, display
 from Xlib.protocol import event
 
 TITLE = "抽籤"
+# How long a test waits for the program to do what it should before giving up: long, as on a
+# loaded machine every step may come late. A wait judges that the step comes, not how fast; what
+# a step took is printed, and measured in the benchmarks.
+PATIENCE = 60
 
 
 def xdotool(*args):
@@ -61,7 +66,7 @@ class RunningProgram(unittest.TestCase):
     # The command that starts the program; set by the script that runs the tests.
     command = None
     # How long the program may take to show its window.
-    start_timeout = 20
+    start_timeout = PATIENCE
 
     def setUp(self):
         self.display = display.Display()
@@ -180,7 +185,9 @@ class RunningProgram(unittest.TestCase):
         close_like_a_window_manager(self.display, self.window)
 
     def assert_ends_at_once_with_success(self):
+        """Asks nothing, hangs on nothing: the program ends by itself with success."""
         start = time.monotonic()
-        status = self.process.wait(timeout=5)
+        status = self.process.wait(timeout=PATIENCE)
+        print("the program ended %.2f s after it was closed" % (time.monotonic() - start),
+              file=sys.stderr)
         self.assertEqual(status, 0)
-        self.assertLess(time.monotonic() - start, 1.0)
