@@ -127,6 +127,8 @@ run)
     ;;
 test)
     install_missing_packages run test web
+    # The page's tests run on Node.js; a machine that has one with its own npm keeps it.
+    command -v npm >/dev/null || install_missing_packages node
     build -DLOTTERY_WEB=ON
     run_tests "$build_dir"
     test_sanitized

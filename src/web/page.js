@@ -47,10 +47,14 @@
         };
     }
 
-    // A new node each time, so that screen readers speak the same text again when it repeats.
+    // A new node each time, so that screen readers speak the same text again when it repeats;
+    // Orca also passes over a text equal to the last, so a repeat gets an unspoken zero-width
+    // space, which the next repeat drops again.
+    let lastAnnounced = '';
     function announce(text) {
         const line = document.createElement('div');
-        line.textContent = text;
+        line.textContent = text === lastAnnounced ? text + '\u200b' : text;
+        lastAnnounced = line.textContent;
         announcer.textContent = '';
         announcer.appendChild(line);
     }

@@ -1,6 +1,9 @@
 #include "draw_sequence.h"
 #include "texts.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void pressesDuringADraw();
     void rejectedTextChangesNothing();
     void colorsCycleInOrderAcrossDraws();
+    void textsAreTheOnesThePageIsTestedFor();
 };
 
 void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner_data()
@@ -161,6 +165,21 @@ void TestDrawSequence::colorsCycleInOrderAcrossDraws()
         QStringList({ u"red"_qs, u"orange"_qs, u"yellow"_qs, u"green"_qs, u"blue"_qs, u"indigo"_qs,
             u"violet"_qs, u"red"_qs, u"orange"_qs, u"yellow"_qs }));
     QCOMPARE(draw.color_index, 3);
+}
+
+// The browser tests check the page's texts against the same file.
+void TestDrawSequence::textsAreTheOnesThePageIsTestedFor()
+{
+    QFile file(u":/texts.json"_qs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject texts = QJsonDocument::fromJson(file.readAll()).object()[u"texts"].toObject();
+    const std::pair<const char *, std::string_view> ours[] { { "window_title", window_title },
+        { "range_prompt", range_prompt }, { "draw_button_text", draw_button_text },
+        { "invalid_range_message", invalid_range_message }, { "busy_text", busy_text },
+        { "winner_prefix", winner_prefix }, { "winner_suffix", winner_suffix } };
+    QCOMPARE(texts.size(), qsizetype(std::size(ours)));
+    for (const auto &[name, text] : ours)
+        QCOMPARE(texts[QLatin1StringView(name)].toString(), utf8(text));
 }
 
 QTEST_APPLESS_MAIN(TestDrawSequence)

@@ -1,6 +1,10 @@
 #include "range_check.h"
 #include "unicode_properties.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +50,8 @@ private Q_SLOTS:
     void rejects();
     void underscoresCarryNoValue();
     void knowsEveryDigitAndSpaceThatQtKnows();
+    void casesSharedWithThePage_data();
+    void casesSharedWithThePage();
 };
 
 void TestRangeCheck::accepts_data()
@@ -222,6 +228,35 @@ void TestRangeCheck::knowsEveryDigitAndSpaceThatQtKnows()
     }
     qInfo("%d decimal digits in Qt's Unicode data, %d more in the build's", digitsQtKnows,
         digitsOnlyHere);
+}
+
+void TestRangeCheck::casesSharedWithThePage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QJsonValue>("bounds");
+
+    QFile file(u":/texts.json"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray ranges = QJsonDocument::fromJson(file.readAll()).object()[u"ranges"].toArray();
+    QVERIFY(!ranges.isEmpty());
+    for (const QJsonValue &range : ranges) {
+        const QString text = range[u"text"].toString();
+        QTest::newRow(qPrintable(u'"' + text + u'"')) << text << range[u"bounds"];
+    }
+}
+
+// The browser tests read the same table through the page.
+void TestRangeCheck::casesSharedWithThePage()
+{
+    QFETCH(QString, text);
+    QFETCH(QJsonValue, bounds);
+
+    const auto parsed = parse(text);
+    QCOMPARE(parsed.has_value(), !bounds.isNull());
+    if (parsed) {
+        QCOMPARE(QString::number(parsed->start), bounds[0].toString());
+        QCOMPARE(QString::number(parsed->end), bounds[1].toString());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestRangeCheck)

@@ -1,0 +1,100 @@
+"""A private desktop session with the screen reader Orca, whose speech goes to a file: a virtual
+X server with a window manager, a session bus, the accessibility bus and its registry, and a
+speech server whose only voice appends each utterance to a file. The screen reader tests of the
+desktop program and of the page in a browser share it."""
+
+import os
+import re
+import socket
+import unicodedata
+
+from desktop_session import DesktopSession, wait_until
+from processes import stop
+
+# What Orca's debug log records that it speaks.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
+
+SPEECH_SERVER_CONFIG = """\
+AddModule "capture" "sd_generic" "capture.conf"
+DefaultModule capture
+# Without these the module fails where there is no sound card.
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+"""
+# The generic module runs this command for every utterance; it quotes the values it substitutes.
+CAPTURE_MODULE_CONFIG = """\
+GenericExecuteSynth "/bin/sh {script} \\'$LANGUAGE\\' \\'$VOICE\\' \\'$DATA\\'"
+AddVoice "en" "MALE1" "capture"
+GenericLanguage "en" "en" "utf-8"
+GenericLanguage "zh" "zh" "utf-8"
+GenericLanguage "zh-tw" "zh-tw" "utf-8"
+# speech-dispatcher 0.12 takes "c" from the C locale when Orca names no language.
+GenericLanguage "c" "c" "utf-8"
+"""
+CAPTURE_SCRIPT = """\
+printf '%s\\t%s\\t%s\\n' "$1" "$2" "$3" >> '{spoken}'
+"""
+
+
+def comparable(text):
+    """Speech loses the full width of characters on the way to the voice."""
+    return unicodedata.normalize("NFKC", text)
+
+
+class ScreenReaderSession(DesktopSession):
+    """A desktop session with a speech server whose only voice writes to a file, and Orca."""
+
+    def __init__(self):
+        super().__init__(prefix="lottery-screen-reader-")
+        # Orca's own words (role names, key names) in English, whatever the user's locale.
+        self.env["LC_ALL"] = "C.UTF-8"
+        self.spoken_file = self.path("spoken.txt")
+        self.orca_log = self.path("orca-debug.log")
+        self.orca = None
+
+    def start_speech_server(self):
+        config = self.make_dir("speech-dispatcher/modules")
+        self.write("speech-dispatcher/speechd.conf", SPEECH_SERVER_CONFIG)
+        script = self.write("capture.sh", CAPTURE_SCRIPT.format(spoken=self.spoken_file))
+        self.write("speech-dispatcher/modules/capture.conf",
+                   CAPTURE_MODULE_CONFIG.format(script=script))
+        self.write("spoken.txt", "")
+        self.start(["speech-dispatcher", "-s", "-t", "0", "-C", os.path.dirname(config)])
+        speech_socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "speech-dispatcher",
+                                     "speechd.sock")
+
+        def listening():
+            with socket.socket(socket.AF_UNIX) as client:
+                return client.connect_ex(speech_socket) == 0
+        wait_until("the speech server", listening, 30)
+
+    def start_screen_reader(self):
+        self.orca = self.start(["orca", "--debug-file", self.orca_log,
+                                "--user-prefs", self.make_dir("orca")])
+        wait_until("Orca to say it is on", lambda: self.said_since(0, "Screen reader on."), 90)
+
+    def stop_screen_reader(self):
+        """Asks Orca to quit and returns its exit code.
+
+        Orca writes its debug log in blocks, so the log is whole only after a clean quit. Asked
+        once the program's window has closed, Orca 43 fails to shut down and kills itself, losing
+        the log's tail: quit it while the program still runs."""
+        stop(self.orca, grace=30)
+        return self.orca.returncode
+
+    def spoken(self):
+        """Every utterance so far as (language, voice, text)."""
+        with open(self.spoken_file, encoding="utf-8", errors="replace") as file:
+            return [tuple(line.rstrip("\n").split("\t", 2)) for line in file]
+
+    def spoken_texts(self, since=0):
+        return [text for _, _, text in self.spoken()[since:]]
+
+    def said_since(self, since, text):
+        if self.orca is not None and self.orca.poll() is not None:
+            raise AssertionError("Orca ended: " + self.output_of("orca"))
+        return any(comparable(text) in spoken for spoken in self.spoken_texts(since))
+
+    def orca_log_lines(self):
+        with open(self.orca_log, encoding="utf-8", errors="replace") as file:
+            return [line.rstrip("\n") for line in file]

@@ -1,0 +1,199 @@
+// What the page's tests and its start-up benchmark share: Debian's browsers driven through
+// puppeteer-core, the page opened with every request it makes listed, and a recorder of what the
+// result label and the live region go through.
+//
+// Environment: LOTTERY_PAGE (the built page), LOTTERY_WEB_MODULES (the folder where `npm ci`
+// installed puppeteer-core, which is never the source tree), LOTTERY_BROWSER (chromium or
+// firefox; chromium when unset).
+
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const modules = process.env.LOTTERY_WEB_MODULES;
+if (!modules) throw new Error('LOTTERY_WEB_MODULES names no folder with puppeteer-core');
+const puppeteer = createRequire(join(modules, 'package.json'))('puppeteer-core');
+
+export const pagePath = process.env.LOTTERY_PAGE;
+export const pageUrl = pagePath && pathToFileURL(pagePath).href;
+export const browserName = process.env.LOTTERY_BROWSER || 'chromium';
+
+// The program's texts and a table of range texts with their bounds (null when refused), which
+// the desktop program's tests read too.
+export const shared = JSON.parse(readFileSync(new URL('../shared/texts.json', import.meta.url)));
+export const texts = shared.texts;
+
+export function winnerText(number) {
+  return texts.winner_prefix + number + texts.winner_suffix;
+}
+
+// The winning number of a winner text, or undefined for any other text.
+export function winnerOf(text) {
+  const { winner_prefix: prefix, winner_suffix: suffix } = texts;
+  if (!text.startsWith(prefix) || !text.endsWith(suffix)) return undefined;
+  const number = text.slice(prefix.length, text.length - suffix.length);
+  return /^(0|[1-9][0-9]*)$/.test(number) ? BigInt(number) : undefined;
+}
+
+export const viewports = {
+  desktop: { width: 1080, height: 720 },
+  phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  projector: { width: 1920, height: 1080 },
+};
+
+// This machine's network is closed: Chromium's own background connections (updates, sync,
+// QUIC probes) would otherwise wait on it, and a shared profile would carry state between runs.
+const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+export async function launch(name = browserName) {
+  if (name === 'firefox') {
+    // puppeteer makes a fresh profile with its own preferences, which turn Firefox's
+    // background connections off, and talks WebDriver BiDi to it.
+    return puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
+      headless: true });
+  }
+  if (name !== 'chromium') throw new Error('unknown browser ' + name);
+  const profile = mkdtempSync(join(tmpdir(), 'lottery-chromium-'));
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
+    args: [...chromiumArgs, `--user-data-dir=${profile}`] });
+  // Once Chromium has ended, so that it writes no more into the profile.
+  browser.process().once('exit', () => {
+    try {
+      rmSync(profile, { recursive: true, force: true, maxRetries: 3 });
+    } catch (error) {
+      console.log(`left ${profile}: ${error.message}`);
+    }
+  });
+  return browser;
+}
+
+// Requests that stay on this machine: the page itself and what it carries inline.
+function isLocal(url, allowedOrigin) {
+  if (/^(data|blob|about):/.test(url)) return true;
+  if (url.startsWith('file:')) return url.split('#')[0] === pageUrl;
+  return allowedOrigin !== undefined && new URL(url).origin === allowedOrigin;
+}
+
+// Opens the page in a new tab at `viewport` and returns the tab with `requests`, every URL it
+// asked for, and `foreignRequests`, those that would leave the machine or read another file.
+export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop } = {}) {
+  const page = await browser.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  await page.setViewport(viewport);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.lotteryCore !== undefined);
+  const origin = url.startsWith('http') ? new URL(url).origin : undefined;
+  Object.defineProperty(page, 'foreignRequests', {
+    get: () => requests.filter((r) => !isLocal(r, origin)),
+  });
+  page.requests = requests;
+  return page;
+}
+
+// Serves the page, and nothing else, on a free port of 127.0.0.1; `served` lists the paths asked.
+export async function servePage() {
+  const body = readFileSync(pagePath);
+  const served = [];
+  const server = createServer((request, response) => {
+    served.push(request.url);
+    if (request.url === '/lottery.html') {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(body);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/lottery.html`,
+    served,
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      // The browser keeps its connection open for the next request.
+      server.closeAllConnections();
+    }),
+  };
+}
+
+// Records, from now on, every change of the result label (with performance.now(), its text and
+// its colour) and every text given to the live region. Read them with `recorded(page)`.
+export async function startRecording(page) {
+  await page.evaluate(() => {
+    const result = document.getElementById('result');
+    const announcer = document.getElementById('announcer');
+    const log = { steps: [], announced: [] };
+    window.lotteryTestLog = log;
+    new MutationObserver((records) => {
+      const t = performance.now();
+      const textChanged = records.some((r) => r.type !== 'attributes');
+      log.steps.push({ t, text: result.textContent, color: result.style.color, textChanged });
+    }).observe(result, { childList: true, characterData: true, subtree: true, attributes: true,
+      attributeFilter: ['style'] });
+    // Each text put in the region counts, also one equal to the text before. A page may mark
+    // a repeated text with a zero-width space, unspoken, so that a screen reader that drops
+    // repeats (Orca 43 in Chromium) speaks it again.
+    new MutationObserver((records) => {
+      for (const r of records) {
+        const texts = r.type === 'characterData' ? [r.target.data]
+          : [...r.addedNodes].map((node) => node.textContent);
+        for (const text of texts) {
+          if (text.trim() !== '') log.announced.push(text.replace(/\u200b$/, ''));
+        }
+      }
+    }).observe(announcer, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+export function recorded(page) {
+  return page.evaluate(() => {
+    const log = window.lotteryTestLog;
+    const copy = { steps: log.steps.slice(), announced: log.announced.slice() };
+    log.steps.length = 0;
+    log.announced.length = 0;
+    return copy;
+  });
+}
+
+// Puts `text` in the entry as a whole, whatever characters it holds (tabs, lone surrogates).
+export function setEntry(page, text) {
+  return page.$eval('#range-entry', (entry, value) => {
+    entry.value = value;
+    entry.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+}
+
+export function resultState(page) {
+  return page.$eval('#result', (result) => ({ text: result.textContent,
+    color: result.style.color }));
+}
+
+// Presses the button with `text` in the entry (as it is when null) by a click unless `press` is
+// given, and waits for the winner of that press; returns its number.
+export async function drawWith(page, text, press = () => page.click('#draw-button')) {
+  if (text !== null) await setEntry(page, text);
+  await page.evaluate((prefix) => {
+    const result = document.getElementById('result');
+    window.lotteryNextWinner = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (result.textContent.startsWith(prefix)) {
+          observer.disconnect();
+          resolve(result.textContent);
+        }
+      });
+      observer.observe(result, { childList: true, characterData: true, subtree: true });
+    });
+  }, texts.winner_prefix);
+  await press();
+  const shown = await page.evaluate(() => Promise.race([window.lotteryNextWinner,
+    new Promise((resolve) => setTimeout(() => resolve('no winner within 15 s'), 15000))]));
+  const winner = winnerOf(shown);
+  if (winner === undefined) throw new Error(`drawing ${JSON.stringify(text)} showed ${shown}`);
+  return winner;
+}
