@@ -6,7 +6,9 @@ desktop program and of the page in a browser share it."""
 import os
 import re
 import socket
+import subprocess
 import unicodedata
+import unittest
 
 from desktop_session import DesktopSession, wait_until
 from processes import stop
@@ -98,3 +100,38 @@ class ScreenReaderSession(DesktopSession):
     def orca_log_lines(self):
         with open(self.orca_log, encoding="utf-8", errors="replace") as file:
             return [line.rstrip("\n") for line in file]
+
+
+class ScreenReaderTestCase(unittest.TestCase):
+    """A test that uses a program as a blind user does, in a session of its own with Orca
+    running, and prints what was spoken when it ends."""
+
+    def setUp(self):
+        self.session = ScreenReaderSession()
+        self.addCleanup(self.session.close)
+        self.session.start_x_server()
+        self.session.start_window_manager()
+        self.session.start_buses()
+        self.session.start_speech_server()
+        self.session.start_screen_reader()
+        self.addCleanup(self.report_what_was_spoken)
+
+    def report_what_was_spoken(self):
+        print("\nWhat the voice was given (language | voice | text):")
+        for utterance in self.session.spoken():
+            print("  " + " | ".join(utterance))
+        print("What Orca's debug log says it spoke:")
+        for line in self.session.orca_log_lines():
+            if SPEECH.search(line):
+                print("  " + line)
+
+    def press(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.session.env,
+                       check=True)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
+                       check=True)
+
+    def wait_to_hear(self, text, since, seconds=20):
+        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)

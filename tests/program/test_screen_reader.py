@@ -17,7 +17,7 @@ import time
 import unittest
 
 from desktop_session import wait_until
-from screen_reader_session import SPEECH, ScreenReaderSession, comparable
+from screen_reader_session import SPEECH, ScreenReaderTestCase, comparable
 
 PROGRAM = sys.argv.pop(1)
 TITLE = "抽籤"
@@ -37,35 +37,11 @@ REJECTED_PRESSES = 3
 LISTENING_SECONDS = 1.6
 
 
-class ScreenReaderTest(unittest.TestCase):
-    def setUp(self):
-        self.session = ScreenReaderSession()
-        self.addCleanup(self.session.close)
-        self.session.start_x_server()
-        self.session.start_window_manager()
-        self.session.start_buses()
-        self.session.start_speech_server()
-        self.session.start_screen_reader()
-        self.addCleanup(self.report_what_was_spoken)
-
+class ScreenReaderTest(ScreenReaderTestCase):
     def report_what_was_spoken(self):
-        print("\nWhat the voice was given (language | voice | text):")
-        for utterance in self.session.spoken():
-            print("  " + " | ".join(utterance))
-        print("What Orca's debug log says it spoke:")
-        for line in self.session.orca_log_lines():
-            if SPEECH.search(line):
-                print("  " + line)
+        super().report_what_was_spoken()
         if self.session.output_of(PROGRAM):
             print("What the program wrote:\n" + self.session.output_of(PROGRAM))
-
-    def press(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.session.env,
-                       check=True)
-
-    def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
-                       check=True)
 
     def active_window_size(self):
         geometry = subprocess.run(["xdotool", "getactivewindow", "getwindowgeometry", "--shell"],
@@ -73,9 +49,6 @@ class ScreenReaderTest(unittest.TestCase):
                                   text=True).stdout
         values = dict(line.split("=", 1) for line in geometry.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
-
-    def wait_to_hear(self, text, since, seconds=20):
-        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
 
     def test_keyboard_user_hears_window_draws_and_messages(self):
         program = self.session.start([PROGRAM])

@@ -8,7 +8,6 @@ the message, the same message again on the next press too."""
 import json
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -16,7 +15,7 @@ import unittest
 PAGE = os.path.abspath(sys.argv.pop(1))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
-from screen_reader_session import SPEECH, ScreenReaderSession, comparable  # noqa: E402
+from screen_reader_session import ScreenReaderTestCase, comparable  # noqa: E402
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared", "texts.json"),
           encoding="utf-8") as texts_file:
@@ -41,26 +40,7 @@ CHROMIUM_OPTIONS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-fir
                     "--window-position=0,0", "--window-size=1080,720"]
 
 
-class WebScreenReaderTest(unittest.TestCase):
-    def setUp(self):
-        self.session = ScreenReaderSession()
-        self.addCleanup(self.session.close)
-        self.session.start_x_server()
-        self.session.start_window_manager()
-        self.session.start_buses()
-        self.session.start_speech_server()
-        self.session.start_screen_reader()
-        self.addCleanup(self.report_what_was_spoken)
-
-    def report_what_was_spoken(self):
-        print("\nWhat the voice was given (language | voice | text):")
-        for utterance in self.session.spoken():
-            print("  " + " | ".join(utterance))
-        print("What Orca's debug log says it spoke:")
-        for line in self.session.orca_log_lines():
-            if SPEECH.search(line):
-                print("  " + line)
-
+class WebScreenReaderTest(ScreenReaderTestCase):
     def start_chromium(self):
         """Chromium showing the page alone in its window, as an installed web app shows it."""
         env = self.session.env
@@ -71,17 +51,6 @@ class WebScreenReaderTest(unittest.TestCase):
         profile = self.session.make_dir("chromium-profile")
         return self.session.start(["/usr/bin/chromium", *CHROMIUM_OPTIONS,
                                    "--user-data-dir=" + profile, "--app=file://" + PAGE])
-
-    def press(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.session.env,
-                       check=True)
-
-    def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
-                       check=True)
-
-    def wait_to_hear(self, text, since, seconds=20):
-        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
 
     def heard_since(self, start):
         """What Orca said since `start`, less its echo of the key and the mode it switches to
