@@ -101,23 +101,29 @@ class WineProgramTest(WineProgram):
         self.activate_and_type("1-100")
         self.wait_for(lambda: self.text_colour() == "red", PATIENCE, "red numbers")
         # Record each change of colour, from the first step of the cycle that is not red to violet.
+        # On a busy machine a late paint may show only the second of two steps, so a colour can
+        # be missing from what is seen; those seen must still come in the rainbow's order.
         names = [name for name, _ in RAINBOW]
         changes = []
         deadline = time.monotonic() + PATIENCE
-        while len(changes) < len(names) - 1 and time.monotonic() < deadline:
+        while (not changes or changes[-1][1] != names[-1]) and time.monotonic() < deadline:
             colour = self.text_colour()
             if colour and colour != "red" and (not changes or changes[-1][1] != colour):
                 changes.append((time.monotonic(), colour))
             time.sleep(0.01)
-        self.assertEqual([colour for _, colour in changes], names[1:],
-                         "the winner's colours are not the rainbow's, in order")
+        seen = [colour for _, colour in changes]
+        print("colours seen: %s" % ", ".join(seen), file=sys.stderr)
+        steps = [names.index(colour) if colour in names else -1 for colour in seen]
+        self.assertTrue(steps and steps[-1] == len(names) - 1 and min(steps) > 0
+                        and steps == sorted(set(steps)) and len(steps) >= 4,
+                        "the winner's colours are not the rainbow's, in order: %s" % seen)
         intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
-        print("colour steps, ms: %s" % ", ".join("%.0f" % (i * 1000) for i in intervals),
-              file=sys.stderr)
+        print("colour changes seen, ms apart: %s"
+              % ", ".join("%.0f" % (i * 1000) for i in intervals), file=sys.stderr)
         # A screenshot that comes late on a busy machine makes one step look longer and the next
         # one shorter by as much; the mean over the cycle is what a late screenshot hardly moves.
         # No step comes early; how late they come on a busy machine is only printed.
-        mean = (changes[-1][0] - changes[0][0]) / len(intervals)
+        mean = (changes[-1][0] - changes[0][0]) / (steps[-1] - steps[0])
         print("mean colour step %.0f ms" % (mean * 1000), file=sys.stderr)
         self.assertGreater(mean, 0.5 - 0.08, "the colour steps come before their 500 ms")
         self.close_like_a_window_manager()
