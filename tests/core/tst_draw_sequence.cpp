@@ -1,4 +1,5 @@
 #include "draw_sequence.h"
+#include "qt_text.h"
 #include "texts.h"
 
 #include <QFile>
@@ -25,11 +26,6 @@ QString color(const DrawStep &step)
 {
     return step.color ? QString::fromLatin1(step.color->data(), qsizetype(step.color->size()))
                       : QString();
-}
-
-QString utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Runs a whole draw from a press to the winner, as a face does, and returns every step.
@@ -82,12 +78,10 @@ void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner()
     QFETCH(QString, number);
 
     DrawSequence draw;
-    const QList<DrawStep> steps =
-        wholeDraw(draw, std::u16string_view(QStringView(range).utf16(), std::size_t(range.size())),
-            constantWords(word));
+    const QList<DrawStep> steps = wholeDraw(draw, utf16(range), constantWords(word));
     QCOMPARE(steps.size(), 1 + 20 + 1);
 
-    QCOMPARE(text(steps.first()), utf8(busy_text));
+    QCOMPARE(text(steps.first()), qtText(busy_text));
     QVERIFY(steps.first().spoken);
     for (int i = 1; i <= 20; ++i) {
         const DrawStep &step = steps[i];
@@ -99,7 +93,7 @@ void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner()
         QCOMPARE(step.count, i);
     }
     const DrawStep &winner = steps.last();
-    QCOMPARE(text(winner), utf8(winner_prefix) + number + utf8(winner_suffix));
+    QCOMPARE(text(winner), qtText(winner_prefix) + number + qtText(winner_suffix));
     QVERIFY(winner.spoken);
     QCOMPARE(color(winner), u"red"_qs);
     QCOMPARE(winner.next, DrawStep::Next::color);
@@ -121,13 +115,13 @@ void TestDrawSequence::pressesDuringADraw()
     QCOMPARE(ignored.step.next, DrawStep::Next::nothing);
     const DrawStart refused = draw.start_draw(u"abc");
     QVERIFY(!refused.bounds);
-    QCOMPARE(text(refused.step), utf8(invalid_range_message));
+    QCOMPARE(text(refused.step), qtText(invalid_range_message));
     QVERIFY(refused.step.spoken);
     QVERIFY(draw.is_drawing);
 
     // The draw ends with its own bounds, and then a press starts the next one.
     const DrawStep winner = draw.animate_draw(*first.bounds, 20, constantWords(3));
-    QCOMPARE(text(winner), utf8(winner_prefix) + u"4"_qs + utf8(winner_suffix));
+    QCOMPARE(text(winner), qtText(winner_prefix) + u"4"_qs + qtText(winner_suffix));
     QVERIFY(draw.start_draw(u"20-30").bounds);
 }
 
@@ -137,7 +131,7 @@ void TestDrawSequence::rejectedTextChangesNothing()
     for (std::u16string_view range : { u"", u"10-1", u"1-2-3", u"1 0-20", u"\uFF11\uFF0D\uFF12" }) {
         const DrawStart refused = draw.start_draw(range);
         QVERIFY(!refused.bounds);
-        QCOMPARE(text(refused.step), utf8(invalid_range_message));
+        QCOMPARE(text(refused.step), qtText(invalid_range_message));
         // The message keeps whatever colour the label has: blue before any draw.
         QVERIFY(!refused.step.color);
         QCOMPARE(refused.step.next, DrawStep::Next::nothing);
@@ -179,7 +173,7 @@ void TestDrawSequence::textsAreTheOnesThePageIsTestedFor()
         { "winner_prefix", winner_prefix }, { "winner_suffix", winner_suffix } };
     QCOMPARE(texts.size(), qsizetype(std::size(ours)));
     for (const auto &[name, text] : ours)
-        QCOMPARE(texts[QLatin1StringView(name)].toString(), utf8(text));
+        QCOMPARE(texts[QLatin1StringView(name)].toString(), qtText(text));
 }
 
 QTEST_APPLESS_MAIN(TestDrawSequence)

@@ -1,3 +1,4 @@
+#include "qt_text.h"
 #include "range_check.h"
 #include "unicode_properties.h"
 
@@ -35,7 +36,7 @@ QString inScript(const QString &digits, char32_t zero)
 
 std::optional<RangeBounds> parse(QStringView text)
 {
-    return parse_range(std::u16string_view(text.utf16(), std::size_t(text.size())));
+    return parse_range(utf16(text));
 }
 
 } // namespace
