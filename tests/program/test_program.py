@@ -12,7 +12,7 @@ import unittest
 
 from pinger import Pinger
 from selection_owner import handover_time, own_selection
-from x11_program import PATIENCE, RunningProgram
+from x11_program import PATIENCE, RunningProgram, busy_factor
 
 
 class ProgramTest(RunningProgram):
@@ -78,8 +78,8 @@ class PasteTest(RunningProgram):
 
     def paste_answering_pings(self, paste, handover, how):
         # On a machine busier than its cores, every answer waits its turn for a core longer.
-        load = max(1.0, os.getloadavg()[0] / os.cpu_count())
-        allowed = max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER) * load
+        allowed = (max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER)
+                   * busy_factor())
         tries = []
         for _ in range(3):
             tries.append(self.ping_while(paste, settle=1.5))

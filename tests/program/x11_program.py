@@ -1,6 +1,7 @@
 """A base for tests that run the real program on an X server and use its window as a person
 would: find it by its title, type, press keys, read its pixels, close it as a window manager does."""
 
+import os
 import subprocess
 import sys
 import time
@@ -14,6 +15,16 @@ TITLE = "抽籤"
 # loaded machine every step may come late. A wait judges that the step comes, not how fast; what
 # a step took is printed, and measured in the benchmarks.
 PATIENCE = 60
+
+
+def busy_factor():
+    """How much busier than its cores the machine is, at least 1: a bound on lateness stretches
+    by it. The one-minute load average lags a sudden build beside the test, so the processes
+    that are ready to run right now count as well (but for the one that asks)."""
+    with open("/proc/loadavg") as loadavg:
+        fields = loadavg.read().split()
+    running = int(fields[3].split("/")[0]) - 1
+    return max(1.0, max(float(fields[0]), running) / os.cpu_count())
 
 
 def xdotool(*args):

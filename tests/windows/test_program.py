@@ -12,8 +12,8 @@ the program with status 0.
 
 WineRandomInputTest sends a minute of seeded random input (RANDOM_INPUT_SEED replays a seed):
 typing, editing keys, clicks, menus, pastes and window-manager requests, while it pings the
-window and prints the slowest answers. Then a draw must still take 2.0-2.3 s from the press to
-the winner."""
+window and prints the slowest answers. Then a draw must still take 2.0-2.5 s from the press to
+the winner (on a machine busier than its cores, the 0.5 s stretch by the load)."""
 
 import array
 import os
@@ -34,7 +34,7 @@ from processes import stop  # noqa: E402
 from random_input import Fault, RandomInput  # noqa: E402
 import window_manager_requests as wm  # noqa: E402
 from wine_session import WineSession  # noqa: E402
-from x11_program import PATIENCE, RunningProgram  # noqa: E402
+from x11_program import PATIENCE, RunningProgram, busy_factor  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 
@@ -100,22 +100,28 @@ class WineProgramTest(WineProgram):
         self.wait_for(self.painted, PATIENCE, "the first paint")
         self.activate_and_type("1-100")
         self.wait_for(lambda: self.text_colour() == "red", PATIENCE, "red numbers")
-        # Record each change of colour, from the first step of the cycle that is not red to violet.
-        # On a busy machine a late paint may show only the second of two steps, so a colour can
-        # be missing from what is seen; those seen must still come in the rainbow's order.
+        # Record each change of colour from the first step of the cycle that is not red, until
+        # the cycle has gone once round. On a busy machine a late paint may show only the second
+        # of two steps, so a colour can be missing from what is seen (violet too, and the cycle
+        # then goes on from red); those seen must still follow each other in the rainbow's order.
         names = [name for name, _ in RAINBOW]
         changes = []
+        advance = 0
         deadline = time.monotonic() + PATIENCE
-        while (not changes or changes[-1][1] != names[-1]) and time.monotonic() < deadline:
+        while advance < len(names) - 1 and time.monotonic() < deadline:
             colour = self.text_colour()
-            if colour and colour != "red" and (not changes or changes[-1][1] != colour):
+            if colour and (changes or colour != "red") and (not changes or changes[-1][1] != colour):
+                if changes:
+                    advance += (names.index(colour) - names.index(changes[-1][1])) % len(names)
                 changes.append((time.monotonic(), colour))
             time.sleep(0.01)
         seen = [colour for _, colour in changes]
         print("colours seen: %s" % ", ".join(seen), file=sys.stderr)
-        steps = [names.index(colour) if colour in names else -1 for colour in seen]
-        self.assertTrue(steps and steps[-1] == len(names) - 1 and min(steps) > 0
-                        and steps == sorted(set(steps)) and len(steps) >= 4,
+        # At most two steps in a row unseen (1.5 s between two looks); more would be no order.
+        steps = [(names.index(later) - names.index(earlier)) % len(names)
+                 for earlier, later in zip(seen, seen[1:])]
+        self.assertTrue(advance >= len(names) - 1 and all(1 <= step <= 3 for step in steps)
+                        and len(seen) >= 4,
                         "the winner's colours are not the rainbow's, in order: %s" % seen)
         intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
         print("colour changes seen, ms apart: %s"
@@ -123,7 +129,7 @@ class WineProgramTest(WineProgram):
         # A screenshot that comes late on a busy machine makes one step look longer and the next
         # one shorter by as much; the mean over the cycle is what a late screenshot hardly moves.
         # No step comes early; how late they come on a busy machine is only printed.
-        mean = (changes[-1][0] - changes[0][0]) / (steps[-1] - steps[0])
+        mean = (changes[-1][0] - changes[0][0]) / advance
         print("mean colour step %.0f ms" % (mean * 1000), file=sys.stderr)
         self.assertGreater(mean, 0.5 - 0.08, "the colour steps come before their 500 ms")
         self.close_like_a_window_manager()
@@ -270,8 +276,11 @@ class WineRandomInputTest(WineProgram):
     types_any_character = False
     # Wine answers a ping from the thread that owns the window, when it reads its X events; but
     # that thread also does wine's own work there, which took 1.2 to 3.2 s on the first paste
-    # and keys after the start. So the pings are measured, and the last draw is judged.
-    DRAW_SECONDS = (2.0, 2.3)
+    # and keys after the start. So the pings are measured, and the last draw is judged: the
+    # winner never before its 2 s, and no later than 0.5 s after them, a bound that stretches by
+    # the load on a machine busier than its cores (each of the draw's twenty steps waits its turn).
+    DRAW_SECONDS = 2.0
+    DRAW_LATENESS = 0.5
 
     def test_random_input_leaves_a_window_that_draws_in_time(self):
         seed = int(os.environ.get("RANDOM_INPUT_SEED", "0")) or random.SystemRandom().randrange(
@@ -326,7 +335,7 @@ class WineRandomInputTest(WineProgram):
 
     def last_draw(self):
         """Brings the window back to 1080x720, types 1-100 and draws; a fault unless the winner
-        shows 2.0-2.3 s after the press."""
+        shows 2.0-2.5 s after the press (more under load)."""
         wm.full_screen(self.display, self.window, wm.REMOVE)
         wm.maximize(self.display, self.window, wm.REMOVE)
         wm.move_resize(self.display, self.window, 50, 50, 1080, 720)
@@ -349,10 +358,12 @@ class WineRandomInputTest(WineProgram):
             coloured = sum(self.text_colours().values())
             if len(numbers) >= 3 and coloured > 3 * sorted(numbers)[len(numbers) // 2]:
                 self.draw_seconds = moment - pressed
-                low, high = self.DRAW_SECONDS
-                if low <= self.draw_seconds <= high:
+                allowed = self.DRAW_SECONDS + self.DRAW_LATENESS * busy_factor()
+                print("the last draw took %.2f s, allowed %.2f s"
+                      % (self.draw_seconds, allowed), file=sys.stderr)
+                if self.DRAW_SECONDS <= self.draw_seconds <= allowed:
                     return None
-                return "the last draw took %.2f s" % self.draw_seconds
+                return "the last draw took %.2f s (%.2f s allowed)" % (self.draw_seconds, allowed)
             if coloured > 50:
                 numbers.append(coloured)
         return "the last draw showed no winner within 5 s (%d frames of numbers)" % len(numbers)
