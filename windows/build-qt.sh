@@ -43,7 +43,10 @@ host_options=(
 # needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own. MinGW-w64's
 # GCC 12 fails on its own Windows unwind tables with -fstack-clash-protection, which Windows
 # does not need: its stack guard page is touched in order by the probes that GCC always emits.
-# No qmake: the program builds with CMake, and this machine's tools have none to wrap.
+# No qmake: the program builds with CMake, and this machine's tools have none to wrap. None of the
+# widgets, dialogs and document formats that the program never shows (file, colour and font
+# dialogs, wizards, PDF and ODF and Markdown writers); the graphics view stays, as the Windows 11
+# style draws its shadows with a graphics effect.
 # Relocatable: a static Qt then takes its prefix from the program's folder at run time, instead of
 # keeping the folder it was installed to (this cache, in someone's home) inside every program.
 target_options=(
@@ -53,6 +56,10 @@ target_options=(
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_testlib=ON
     -DFEATURE_stack_clash_protection=OFF -DFEATURE_relocatable=ON -DFEATURE_qmake=OFF
+    -DFEATURE_mdiarea=OFF -DFEATURE_calendarwidget=OFF
+    -DFEATURE_filedialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
+    -DFEATURE_wizard=OFF -DFEATURE_undoview=OFF -DFEATURE_columnview=OFF -DFEATURE_pdf=OFF
+    -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
 )
 # The compilers write the names of the sources they build into the libraries (__FILE__), and so
 # into the programs; named from the build's own folder, they are the same in every cache.
@@ -89,7 +96,7 @@ key=$( {
     echo "$host_key"
     x86_64-w64-mingw32-g++-posix --version | head -n 1
     printf '%s\n' "${target_options[@]}" "$source_names"
-    cat "$here/mingw-w64-x86_64.cmake"
+    cat "$here/mingw-w64-x86_64.cmake" "$here/qt-lean-build.cmake"
 } | sha256sum | cut -c 1-12)
 host=$cache/qt-${version%%+*}-host-$host_key
 prefix=$cache/qt-${version%%+*}-windows-$key
@@ -147,6 +154,7 @@ fi
 cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH="$host" -DQT_HOST_PATH_CMAKE_DIR="$host/lib/cmake" \
+    -DCMAKE_PROJECT_QtBase_INCLUDE="$here/qt-lean-build.cmake" \
     -DCMAKE_C_FLAGS="${source_names/WORK/$work}" -DCMAKE_CXX_FLAGS="${source_names/WORK/$work}" \
     "${common_options[@]}" "${target_options[@]}" >"$work/target-configure.log" ||
     { tail -n 30 "$work/target-configure.log" >&2; exit 1; }

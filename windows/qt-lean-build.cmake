@@ -1,0 +1,48 @@
+# Read by Qt's own configure step (CMAKE_PROJECT_QtBase_INCLUDE) when windows/build-qt.sh builds
+# Qt for Windows, to spend the two cores' time on what the program uses.
+#
+# Qt compiles its Gui module and its bundled HarfBuzz one source at a time, which took a third of
+# the whole build: Gui is left out of the unity build on Windows for the sake of the sources that
+# include Windows' headers, whose macros (min, max, near, far, ...) would reach the sources after
+# them in a batch. Here both are built in batches as everywhere else, and every Gui source that
+# names Windows stays out of the batches, compiled on its own.
+#
+# HarfBuzz's subsetter, a fifth of its build, serves only the PDF writer, which this Qt has not.
+#
+# A precompiled header pays where many sources use it; the small plugins compile a batch or two.
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL lottery_lean_build)
+
+function(lottery_lean_build)
+    set_property(TARGET BundledHarfbuzz PROPERTY UNITY_BUILD ON)
+    get_target_property(harfbuzz_sources BundledHarfbuzz SOURCES)
+    list(FILTER harfbuzz_sources EXCLUDE REGEX "hb-subset[^/]*\\.cc$")
+    set_property(TARGET BundledHarfbuzz PROPERTY SOURCES ${harfbuzz_sources})
+
+    set_property(TARGET Gui PROPERTY UNITY_BUILD ON)
+    get_target_property(gui_dir Gui SOURCE_DIR)
+    get_target_property(sources Gui SOURCES)
+    set(windows_sources "")
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.(cpp|cc|c)$")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${gui_dir}" OUTPUT_VARIABLE path)
+        if(NOT EXISTS "${path}")
+            continue()
+        endif()
+        file(READ "${path}" text)
+        if(path MATCHES "(windows|_win|d3d|dxgi)[^/]*$|/windows/"
+           OR text MATCHES "Q_OS_WIN|qt_windows\\.h|<windows\\.h>|d3d1|dxgi|dwrite")
+            list(APPEND windows_sources "${path}")
+        endif()
+    endforeach()
+    set_source_files_properties(${windows_sources} TARGET_DIRECTORY Gui
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+    foreach(target QMinimalIntegrationPlugin QOffscreenIntegrationPlugin QICOPlugin
+                   FbSupportPrivate)
+        if(TARGET ${target})
+            set_property(TARGET ${target} PROPERTY DISABLE_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
