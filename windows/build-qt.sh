@@ -105,7 +105,7 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
-echo "building Qt $version for Windows into $prefix (about 40 minutes on two cores)" >&2
+echo "building Qt $version for Windows into $prefix (about 35 minutes on two cores)" >&2
 # An interrupted build goes on where it stopped.
 work=$cache/work-$key
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null || true)
