@@ -106,21 +106,19 @@ class WineProgramTest(WineProgram):
         # then goes on from red); those seen must still follow each other in the rainbow's order.
         names = [name for name, _ in RAINBOW]
         changes = []
-        advance = 0
+        steps = []  # how far round the rainbow each change seen went
         deadline = time.monotonic() + PATIENCE
-        while advance < len(names) - 1 and time.monotonic() < deadline:
+        while sum(steps) < len(names) - 1 and time.monotonic() < deadline:
             colour = self.text_colour()
             if colour and (changes or colour != "red") and (not changes or changes[-1][1] != colour):
                 if changes:
-                    advance += (names.index(colour) - names.index(changes[-1][1])) % len(names)
+                    steps.append((names.index(colour) - names.index(changes[-1][1])) % len(names))
                 changes.append((time.monotonic(), colour))
             time.sleep(0.01)
         seen = [colour for _, colour in changes]
         print("colours seen: %s" % ", ".join(seen), file=sys.stderr)
         # At most two steps in a row unseen (1.5 s between two looks); more would be no order.
-        steps = [(names.index(later) - names.index(earlier)) % len(names)
-                 for earlier, later in zip(seen, seen[1:])]
-        self.assertTrue(advance >= len(names) - 1 and all(1 <= step <= 3 for step in steps)
+        self.assertTrue(sum(steps) >= len(names) - 1 and all(1 <= step <= 3 for step in steps)
                         and len(seen) >= 4,
                         "the winner's colours are not the rainbow's, in order: %s" % seen)
         intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
@@ -129,7 +127,7 @@ class WineProgramTest(WineProgram):
         # A screenshot that comes late on a busy machine makes one step look longer and the next
         # one shorter by as much; the mean over the cycle is what a late screenshot hardly moves.
         # No step comes early; how late they come on a busy machine is only printed.
-        mean = (changes[-1][0] - changes[0][0]) / advance
+        mean = (changes[-1][0] - changes[0][0]) / sum(steps)
         print("mean colour step %.0f ms" % (mean * 1000), file=sys.stderr)
         self.assertGreater(mean, 0.5 - 0.08, "the colour steps come before their 500 ms")
         self.close_like_a_window_manager()
