@@ -350,7 +350,7 @@ class WineRandomInputTest(WineProgram):
         # The flashed numbers have one to three digits; the winner is a sentence, with far more
         # coloured pixels than most of them. (A frame may still show the text from before.)
         numbers = []
-        while time.monotonic() - pressed < 5:
+        while time.monotonic() - pressed < PATIENCE:
             # The window's picture is taken first; counting its colours takes longer.
             moment = time.monotonic()
             coloured = sum(self.text_colours().values())
@@ -364,7 +364,8 @@ class WineRandomInputTest(WineProgram):
                 return "the last draw took %.2f s (%.2f s allowed)" % (self.draw_seconds, allowed)
             if coloured > 50:
                 numbers.append(coloured)
-        return "the last draw showed no winner within 5 s (%d frames of numbers)" % len(numbers)
+        return ("the last draw showed no winner within %d s (%d frames of numbers)"
+                % (PATIENCE, len(numbers)))
 
 
 if __name__ == "__main__":
