@@ -91,12 +91,13 @@ host_key=$( {
     g++ --version | head -n 1
     cmake --version | head -n 1
     printf '%s\n' "${common_options[@]}" "${host_options[@]}"
+    cat "$here/qt-lean-build.cmake"
 } | sha256sum | cut -c 1-12)
 key=$( {
     echo "$host_key"
     x86_64-w64-mingw32-g++-posix --version | head -n 1
     printf '%s\n' "${target_options[@]}" "$source_names"
-    cat "$here/mingw-w64-x86_64.cmake" "$here/qt-lean-build.cmake"
+    cat "$here/mingw-w64-x86_64.cmake"
 } | sha256sum | cut -c 1-12)
 host=$cache/qt-${version%%+*}-host-$host_key
 prefix=$cache/qt-${version%%+*}-windows-$key
@@ -135,6 +136,7 @@ fi
 # describe them, and the one that describes this machine's Qt, are installed here as well.
 if [ ! -f "$host/.complete" ]; then
     cmake -G Ninja -S "$source_dir" -B "$work/host" -DCMAKE_INSTALL_PREFIX="$host" \
+        -DCMAKE_PROJECT_QtBase_INCLUDE="$here/qt-lean-build.cmake" \
         "${common_options[@]}" "${host_options[@]}" >"$work/host-configure.log" ||
         { tail -n 30 "$work/host-configure.log" >&2; exit 1; }
     cmake --build "$work/host" --target install_tools >&2

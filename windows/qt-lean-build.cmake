@@ -1,5 +1,10 @@
 # Read by Qt's own configure step (CMAKE_PROJECT_QtBase_INCLUDE) when windows/build-qt.sh builds
-# Qt for Windows, to spend the two cores' time on what the program uses.
+# Qt's tools for this machine and Qt for Windows, to spend the two cores' time on what the program
+# uses.
+#
+# The tools' own copy of QtCore's sources (Bootstrap) is compiled one source at a time, most of the
+# tools' build; it is batched here like QtCore itself, and every source that QtCore keeps out of
+# its batches stays out of them here too.
 #
 # Qt compiles its Gui module and its bundled HarfBuzz one source at a time, which took a third of
 # the whole build: Gui is left out of the unity build on Windows for the sake of the sources that
@@ -13,6 +18,25 @@
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL lottery_lean_build)
 
 function(lottery_lean_build)
+    if(TARGET Bootstrap AND TARGET Core)
+        set_property(TARGET Bootstrap PROPERTY UNITY_BUILD ON)
+        get_target_property(bootstrap_dir Bootstrap SOURCE_DIR)
+        get_target_property(sources Bootstrap SOURCES)
+        foreach(source IN LISTS sources)
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${bootstrap_dir}" NORMALIZE
+                       OUTPUT_VARIABLE path)
+            get_source_file_property(skip "${path}" TARGET_DIRECTORY Core
+                                     SKIP_UNITY_BUILD_INCLUSION)
+            if(skip)
+                set_source_files_properties("${path}" TARGET_DIRECTORY Bootstrap
+                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+    endif()
+    if(NOT TARGET Gui OR NOT TARGET BundledHarfbuzz)
+        return()
+    endif()
+
     set_property(TARGET BundledHarfbuzz PROPERTY UNITY_BUILD ON)
     get_target_property(harfbuzz_sources BundledHarfbuzz SOURCES)
     list(FILTER harfbuzz_sources EXCLUDE REGEX "hb-subset[^/]*\\.cc$")
