@@ -59,8 +59,30 @@
         announcer.appendChild(line);
     }
 
+    // Runs `callback` once `delay` ms have passed, never before. Browsers may run a timer a few
+    // milliseconds before its time (Chromium lets a wake-up come early by its leeway, to batch
+    // wake-ups), so an early timer waits out the rest. Returns the timer, for `cancel`.
+    function after(delay, callback) {
+        const due = performance.now() + delay;
+        const timer = {};
+        const check = () => {
+            const left = due - performance.now();
+            if (left > 0)
+                timer.id = setTimeout(check, left);
+            else
+                callback();
+        };
+        timer.id = setTimeout(check, delay);
+        return timer;
+    }
+
+    function cancel(timer) {
+        if (timer)
+            clearTimeout(timer.id);
+    }
+
     // The one pending step of the colour cycle; a new one replaces it.
-    let colorTimer = 0;
+    let colorTimer = null;
 
     function perform(step, bounds) {
         if (step.text !== null) {
@@ -71,10 +93,10 @@
         if (step.color !== null)
             result.style.color = step.color;
         if (step.next === nextNumber) {
-            setTimeout(() => animateDraw(bounds, step.count), step.delay);
+            after(step.delay, () => animateDraw(bounds, step.count));
         } else if (step.next === nextColor) {
-            clearTimeout(colorTimer);
-            colorTimer = setTimeout(cycleRainbowColors, step.delay);
+            cancel(colorTimer);
+            colorTimer = after(step.delay, cycleRainbowColors);
         }
     }
 
@@ -83,7 +105,7 @@
     }
 
     function cycleRainbowColors() {
-        colorTimer = 0;
+        colorTimer = null;
         perform(readStep(core.cycle_rainbow_colors()));
     }
 
@@ -97,8 +119,8 @@
         const bounds = [core.bound_start(), core.bound_end()];
         // The flashed numbers stay red: the last winner's colours stop here and resume with the
         // next winner where they left off.
-        clearTimeout(colorTimer);
-        colorTimer = 0;
+        cancel(colorTimer);
+        colorTimer = null;
         // The numbers start once the busy text has been painted: the frame callback runs before
         // the paint, its timeout after it. Presses in between find the draw busy.
         requestAnimationFrame(() => setTimeout(() => animateDraw(bounds, 0), 0));

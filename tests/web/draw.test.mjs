@@ -92,6 +92,27 @@ test('twenty red numbers 100 ms apart, the winner, then the colours 500 ms apart
     rainbow[(rainbow.indexOf(lastColor) + 1) % rainbow.length]);
 });
 
+test('a browser timer that fires early brings no step early', async () => {
+  // Chromium may run a timer up to its leeway (8 ms) before its time, when it wakes for other
+  // work; here every timer of the page fires 8 ms early.
+  await page.evaluate(() => {
+    const setTimeoutOnTime = window.setTimeout;
+    window.setTimeout = (callback, delay, ...rest) =>
+      setTimeoutOnTime(callback, Math.max(0, delay - 8), ...rest);
+  });
+  await drawWith(page, '1-1000000000');
+  await waitMs(2 * 500 + 300);
+  const { steps } = await recorded(page);
+  const shown = textSteps(steps).filter((step) => step.text !== texts.busy_text);
+  assert.equal(shown.length, 21);
+  const gaps = shown.slice(1).map((step, i) => step.t - shown[i].t);
+  for (const gap of gaps) assert.ok(gap >= 100 - roundingMs, `a step after ${gap} ms`);
+  const colors = steps.slice(steps.indexOf(shown.at(-1)));
+  const colorGaps = colors.slice(1).map((step, i) => step.t - colors[i].t);
+  assert.ok(colorGaps.length >= 2, `${colorGaps.length} colour steps`);
+  for (const gap of colorGaps) assert.ok(gap >= 500 - roundingMs, `a colour after ${gap} ms`);
+});
+
 test('a press during a draw is ignored, a refused text still gets the message', async () => {
   await setEntry(page, '9007199254740993-9007199254740993');
   await page.click('#draw-button');
