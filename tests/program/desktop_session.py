@@ -11,6 +11,7 @@ import time
 
 from gi.repository import Gio, GLib
 from processes import stop
+from x11_program import wait_for_window_manager
 from Xlib import display
 
 # at-spi2-core keeps its bus launcher and registry here on Debian 12 and 13.
@@ -118,9 +119,7 @@ class DesktopSession:
         self.start(["openbox", "--sm-disable"])
         x = display.Display(self.env["DISPLAY"])
         try:
-            check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
-            wait_until("the window manager",
-                       lambda: x.screen().root.get_full_property(check, 0) is not None, 30)
+            wait_for_window_manager(x)
         finally:
             x.close()
 

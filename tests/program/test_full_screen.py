@@ -13,11 +13,11 @@ with its frame inside the screen: at 1080x720 where that fits, otherwise smaller
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 from processes import stop
-from x11_program import PATIENCE, RunningProgram
+from x11_program import PATIENCE, RunningProgram, wait_for_window_manager
+from Xlib import display
 
 WIDEST = "18446744073709551615"
 
@@ -27,7 +27,11 @@ class WindowManaged(RunningProgram):
     def setUpClass(cls):
         cls.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+        connection = display.Display()
+        try:
+            wait_for_window_manager(connection)
+        finally:
+            connection.close()
 
     @classmethod
     def tearDownClass(cls):
@@ -36,20 +40,6 @@ class WindowManaged(RunningProgram):
     def states(self):
         state = self.window.get_full_property(self.atom("_NET_WM_STATE"), self.atom("ATOM"))
         return set(state.value) if state else set()
-
-    def coloured_box(self):
-        """The smallest rectangle round the strongly coloured (not grey) pixels: the winner's
-        text, whatever colour of its cycle it shows: left, top, right, bottom."""
-        data, width, height = self.pixels()
-        xs, ys = [], []
-        for y in range(height):
-            row = data[4 * width * y:4 * width * (y + 1)]
-            for x in range(0, width, 2):
-                pixel = row[4 * x:4 * x + 3]
-                if max(pixel) - min(pixel) > 120:
-                    xs.append(x)
-                    ys.append(y)
-        return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
     def screen_size(self):
         screen = self.display.screen()
@@ -60,18 +50,17 @@ class FullScreenTest(WindowManaged):
     def test_f11_fills_the_screen_and_the_winner_grows(self):
         self.assertEqual(self.client_rect()[2:], (1080, 720))
         self.type_range_and_press_draw(WIDEST + "-" + WIDEST)
-        # Twenty steps, the winner, and its colours: the text stays the same from here on.
-        time.sleep(3)
-        normal = self.coloured_box()
-        self.assertIsNotNone(normal, "no winner shown")
+        # The winner's text stays the same while its colours cycle.
+        normal = self.wait_for(self.winner_box, PATIENCE, "the winner in orange or yellow")
 
         self.xdotool("key", "F11")
         fullscreen = self.atom("_NET_WM_STATE_FULLSCREEN")
         self.wait_for(lambda: fullscreen in self.states(), PATIENCE, "_NET_WM_STATE_FULLSCREEN")
         self.wait_for(lambda: self.client_rect() == (0, 0, *self.screen_size()), PATIENCE,
                       "the window to fill the screen")
-        time.sleep(0.5)
-        large = self.coloured_box()
+        # A colour painted after the window filled the screen.
+        self.wait_for(lambda: self.winner_box() is None, PATIENCE, "the next colours")
+        large = self.wait_for(self.winner_box, PATIENCE, "the winner in orange or yellow again")
         grown = (large[3] - large[1]) / (normal[3] - normal[1])
         widened = (large[2] - large[0]) / (normal[2] - normal[0])
         print("winner %s px high, %s full screen: %.3f times; %.3f times as wide"

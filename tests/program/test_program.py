@@ -35,9 +35,9 @@ class ProgramTest(RunningProgram):
     def test_widest_winner_is_shown_whole(self):
         time.sleep(0.3)
         self.type_range_and_press_draw("18446744073709551615-18446744073709551615")
-        time.sleep(3.5)  # twenty steps, the winner, and its first colours
-        # Red, orange, yellow, ...: the winner's coloured text ends well inside both edges.
-        first, last = self.coloured_columns()
+        # The winner's coloured text ends well inside both edges.
+        first, _, last, _ = self.wait_for(self.winner_box, PATIENCE,
+                                          "the winner in orange or yellow")
         width = self.window.get_geometry().width
         self.assertGreater(first, 10)
         self.assertLess(last, width - 10)

@@ -27,6 +27,17 @@ def busy_factor():
     return max(1.0, max(float(fields[0]), running) / os.cpu_count())
 
 
+def wait_for_window_manager(connection):
+    """Waits until a window manager manages the screen: it marks the root window then. A window
+    mapped while one starts may be left unmanaged."""
+    check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    deadline = time.monotonic() + PATIENCE
+    while connection.screen().root.get_full_property(check, X.AnyPropertyType) is None:
+        if time.monotonic() > deadline:
+            raise AssertionError("no window manager took the screen")
+        time.sleep(0.05)
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
@@ -168,13 +179,24 @@ class RunningProgram(unittest.TestCase):
         return sum(1 for i in range(0, len(data), 4)
                    if data[i] > 200 and data[i + 1] < 60 and data[i + 2] < 60)
 
-    def coloured_columns(self):
-        """The first and last column that hold a strongly coloured (not grey) pixel."""
+    def winner_box(self):
+        """The smallest rectangle round the strongly coloured (not grey) pixels while the winner
+        shows orange or yellow, else None: left, top, right, bottom. Only the winner's colour
+        cycle shows those two (the numbers are red, the busy text blue), and both are as strong
+        as red, so the box is the same at every such look."""
         data, width, height = self.pixels()
-        columns = [x for x in range(width) for y in range(0, height, 2)
-                   if max(data[4 * (y * width + x):4 * (y * width + x) + 3])
-                   - min(data[4 * (y * width + x):4 * (y * width + x) + 3]) > 120]
-        return (min(columns), max(columns)) if columns else None
+        xs, ys = [], []
+        orange_or_yellow = 0
+        for y in range(height):
+            row = data[4 * width * y:4 * width * (y + 1)]
+            for x in range(0, width, 2):
+                blue, green, red = row[4 * x:4 * x + 3]
+                if max(blue, green, red) - min(blue, green, red) > 120:
+                    xs.append(x)
+                    ys.append(y)
+                    if red > 200 and green > 120 and blue < 80:
+                        orange_or_yellow += 1
+        return (min(xs), min(ys), max(xs), max(ys)) if orange_or_yellow > 20 else None
 
     def entry_centre(self):
         """The middle of the entry: the longest run of white pixels down the window's middle."""
