@@ -185,18 +185,25 @@ class RunningProgram(unittest.TestCase):
         cycle shows those two (the numbers are red, the busy text blue), and both are as strong
         as red, so the box is the same at every such look."""
         data, width, height = self.pixels()
+
+        def orange_or_yellow(x, y):
+            blue, green, red = data[4 * (y * width + x):4 * (y * width + x) + 3]
+            return red > 200 and green > 120 and blue < 80
+
+        # Most looks find neither colour; a look at every fourth pixel each way says so quickly,
+        # which matters on a loaded machine, where the colour may change before a slow look ends.
+        if sum(1 for y in range(0, height, 4) for x in range(0, width, 4)
+               if orange_or_yellow(x, y)) < 4:
+            return None
         xs, ys = [], []
-        orange_or_yellow = 0
         for y in range(height):
             row = data[4 * width * y:4 * width * (y + 1)]
             for x in range(0, width, 2):
-                blue, green, red = row[4 * x:4 * x + 3]
-                if max(blue, green, red) - min(blue, green, red) > 120:
+                pixel = row[4 * x:4 * x + 3]
+                if max(pixel) - min(pixel) > 120:
                     xs.append(x)
                     ys.append(y)
-                    if red > 200 and green > 120 and blue < 80:
-                        orange_or_yellow += 1
-        return (min(xs), min(ys), max(xs), max(ys)) if orange_or_yellow > 20 else None
+        return min(xs), min(ys), max(xs), max(ys)
 
     def entry_centre(self):
         """The middle of the entry: the longest run of white pixels down the window's middle."""
