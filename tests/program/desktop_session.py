@@ -11,7 +11,7 @@ import time
 
 from gi.repository import Gio, GLib
 from processes import stop
-from x11_program import wait_for_window_manager
+from x11_program import PATIENCE, wait_for_window_manager
 from Xlib import display
 
 # at-spi2-core keeps its bus launcher and registry here on Debian 12 and 13.
@@ -135,7 +135,7 @@ class DesktopSession:
         (a11y_address,) = wait_until(
             "the accessibility bus",
             lambda: call(session_bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                         "GetAddress", reply="(s)"), 30)
+                         "GetAddress", reply="(s)"), PATIENCE)
         if accessibility:
             call(session_bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
                  "Set", GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
@@ -148,5 +148,5 @@ class DesktopSession:
                    lambda: call(a11y_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                 "org.freedesktop.DBus", "NameHasOwner",
                                 GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
-                                reply="(b)") == (True,), 30)
+                                reply="(b)") == (True,), PATIENCE)
         a11y_bus.close_sync(None)

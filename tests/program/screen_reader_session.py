@@ -12,6 +12,7 @@ import unittest
 
 from desktop_session import DesktopSession, wait_until
 from processes import stop
+from x11_program import PATIENCE
 
 # What Orca's debug log records that it speaks.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
@@ -68,7 +69,7 @@ class ScreenReaderSession(DesktopSession):
         def listening():
             with socket.socket(socket.AF_UNIX) as client:
                 return client.connect_ex(speech_socket) == 0
-        wait_until("the speech server", listening, 30)
+        wait_until("the speech server", listening, PATIENCE)
 
     def start_screen_reader(self):
         self.orca = self.start(["orca", "--debug-file", self.orca_log,
@@ -133,5 +134,5 @@ class ScreenReaderTestCase(unittest.TestCase):
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
                        check=True)
 
-    def wait_to_hear(self, text, since, seconds=20):
+    def wait_to_hear(self, text, since, seconds=PATIENCE):
         wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)

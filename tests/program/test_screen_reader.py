@@ -18,6 +18,7 @@ import unittest
 
 from desktop_session import wait_until
 from screen_reader_session import SPEECH, ScreenReaderTestCase, comparable
+from x11_program import PATIENCE
 
 PROGRAM = sys.argv.pop(1)
 TITLE = "抽籤"
@@ -70,12 +71,12 @@ class ScreenReaderTest(ScreenReaderTestCase):
                     self.press("F11")
                     size = (1280, 1024) if draw == 2 else (1080, 720)
                     wait_until("the window at %dx%d" % size,
-                               lambda: self.active_window_size() == size, 10)
+                               lambda: self.active_window_size() == size, PATIENCE)
                     time.sleep(1)
                 start = len(self.session.spoken())
                 self.press("space")
                 wait_until("the winner", lambda: any(
-                    WINNER.search(text) for text in self.session.spoken_texts(start)), 20)
+                    WINNER.search(text) for text in self.session.spoken_texts(start)), PATIENCE)
                 time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
                 heard = [text for text in self.session.spoken_texts(start)
                          if text.strip() != "space"]

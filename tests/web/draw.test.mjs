@@ -36,6 +36,18 @@ function waitMs(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+// Waits until the winner's colour has changed `count` times since it was shown.
+function waitForColourChanges(count) {
+  return page.waitForFunction((prefix, count) => {
+    const steps = window.lotteryTestLog.steps;
+    const winnerAt = steps.findIndex((step) => step.textChanged && step.text.startsWith(prefix));
+    if (winnerAt < 0) return false;
+    const changes = steps.slice(winnerAt + 1)
+      .filter((step, i) => step.color !== steps[winnerAt + i].color);
+    return changes.length >= count;
+  }, { timeout: 60000 }, texts.winner_prefix, count);
+}
+
 // The steps of a log of the result label that changed its text.
 function textSteps(steps) {
   return steps.filter((step) => step.textChanged);
@@ -45,9 +57,7 @@ test('twenty red numbers 100 ms apart, the winner, then the colours 500 ms apart
   await setEntry(page, '1-1000000000');
   await page.click('#draw-button');
   // The winner, then the whole cycle of seven colours and two more.
-  await page.waitForFunction((prefix) => document.getElementById('result').textContent
-    .startsWith(prefix), { timeout: 15000 }, texts.winner_prefix);
-  await waitMs(8 * 500 + 300);
+  await waitForColourChanges(8);
   const { steps, announced } = await recorded(page);
 
   const shown = textSteps(steps);
@@ -76,7 +86,9 @@ test('twenty red numbers 100 ms apart, the winner, then the colours 500 ms apart
   for (const step of steps.slice(steps.indexOf(winner) + 1)) {
     if (step.color !== colors.at(-1).color) colors.push({ t: step.t, color: step.color });
   }
-  assert.deepEqual(colors.map((c) => c.color), [...rainbow, 'red', 'orange']);
+  // On a busy machine the test may look after more colours have gone by.
+  assert.deepEqual(colors.slice(0, 9).map((c) => c.color), [...rainbow, 'red', 'orange']);
+  colors.slice(9).forEach((c, i) => assert.equal(c.color, rainbow[(i + 2) % rainbow.length]));
   const colorGaps = colors.slice(1).map((c, i) => c.t - colors[i].t);
   for (const gap of colorGaps) assert.ok(gap >= 500 - roundingMs, `a colour after ${gap} ms`);
   console.log(`colour steps: ${lateness(colorGaps, 500)} late`);
@@ -101,7 +113,7 @@ test('a browser timer that fires early brings no step early', async () => {
       setTimeoutOnTime(callback, Math.max(0, delay - 8), ...rest);
   });
   await drawWith(page, '1-1000000000');
-  await waitMs(2 * 500 + 300);
+  await waitForColourChanges(2);
   const { steps } = await recorded(page);
   const shown = textSteps(steps).filter((step) => step.text !== texts.busy_text);
   assert.equal(shown.length, 21);

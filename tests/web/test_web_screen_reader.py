@@ -16,6 +16,7 @@ PAGE = os.path.abspath(sys.argv.pop(1))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from screen_reader_session import ScreenReaderTestCase, comparable  # noqa: E402
+from x11_program import PATIENCE  # noqa: E402
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared", "texts.json"),
           encoding="utf-8") as texts_file:
@@ -72,7 +73,7 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                 start = len(self.session.spoken())
                 self.press("space")
                 wait_until("the winner", lambda: any(
-                    WINNER.search(text) for text in self.session.spoken_texts(start)), 20)
+                    WINNER.search(text) for text in self.session.spoken_texts(start)), PATIENCE)
                 time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
                 heard = self.heard_since(start)
                 self.assertEqual(len(heard), 2, heard)
