@@ -42,6 +42,9 @@ build() {
     HOME=$1/home cmake --build "$copy/build" --target installer >"$1/build.log"
 }
 
+# This build first takes in what changed since it was made (a commit changes the time stamp).
+cmake --build "$first" --target installer >"$work/first-build.log"
+
 second=$work/the/second/build/in/a/deeper/folder
 second_qt=$second/home/.cache/lottery-windows/$(basename "$qt_prefix")
 mkdir -p "$(dirname "$second_qt")"
