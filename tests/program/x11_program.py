@@ -116,7 +116,28 @@ class RunningProgram(unittest.TestCase):
             if window:
                 return window
             time.sleep(0.05)
-        self.fail("no window titled %s appeared" % TITLE)
+        self.fail("no window titled %s appeared; %s" % (TITLE, self.describe_windows()))
+
+    def describe_windows(self):
+        """What the X server has at the top level, and what the program is doing: to tell a
+        program that never mapped its window from one that a window manager kept hidden."""
+        lines = []
+        for window in top_level_windows(self.display):
+            try:
+                lines.append("0x%x map state %d, title %r" % (
+                    window.id, window.get_attributes().map_state,
+                    title_of(self.display, window)))
+            except Exception as error:  # a window that went away while we looked
+                lines.append("0x%x: %s" % (window.id, error))
+        try:
+            with open("/proc/%d/status" % self.process.pid) as status:
+                lines += [line.strip() for line in status
+                          if line.startswith(("State:", "Threads:", "VmRSS:"))]
+            with open("/proc/%d/wchan" % self.process.pid) as wchan:
+                lines.append("waiting in " + wchan.read())
+        except OSError as error:
+            lines.append(str(error))
+        return "top-level windows and the program:\n  " + "\n  ".join(lines)
 
     def wait_for(self, condition, timeout, what):
         """Polls `condition` until it gives something true, and returns that."""
