@@ -42,6 +42,9 @@ build() {
     HOME=$1/home cmake --build "$copy/build" --target installer >"$1/build.log"
 }
 
+# The source's time as the builds see it, before they start: a commit made meanwhile is not theirs.
+"$source_dir/windows/source-date.sh" "$source_dir" "$work/source-date"
+expected=$(cat "$work/source-date")
 # This build first takes in what changed since it was made (a commit changes the time stamp).
 cmake --build "$first" --target installer >"$work/first-build.log"
 
@@ -82,8 +85,6 @@ done
 read_u32() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
 program=$first/lottery.exe
 stamp=$(read_u32 "$program" $(($(read_u32 "$program" 60) + 8)))
-"$source_dir/windows/source-date.sh" "$source_dir" "$work/source-date"
-expected=$(cat "$work/source-date")
 echo "the program's time stamp: $stamp; the source's time: $expected"
 if [ "$stamp" != "$expected" ]; then
     echo "the program's time stamp is not the source's time"
