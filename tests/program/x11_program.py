@@ -211,8 +211,9 @@ class RunningProgram(unittest.TestCase):
             blue, green, red = data[4 * (y * width + x):4 * (y * width + x) + 3]
             return red > 200 and green > 120 and blue < 80
 
-        # Most looks find neither colour; a look at every fourth pixel each way says so quickly,
-        # which matters on a loaded machine, where the colour may change before a slow look ends.
+        # Most looks find neither colour; a look at every fourth pixel each way says so quickly.
+        # Looks must come well inside the second the two colours last: ones seconds apart on a
+        # loaded machine can keep landing on the other colours of the 3.5 s cycle.
         if sum(1 for y in range(0, height, 4) for x in range(0, width, 4)
                if orange_or_yellow(x, y)) < 4:
             return None
