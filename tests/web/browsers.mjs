@@ -122,16 +122,48 @@ export async function servePage() {
   };
 }
 
-// Records, from now on, every change of the result label (with performance.now(), its text and
-// its colour) and every text given to the live region. Read them with `recorded(page)`.
+// Records, from now on, every change of the result label (its text and its colour, with the
+// performance.now() of the step that made it) and every text given to the live region. Read
+// them with `recorded(page)`.
 export async function startRecording(page) {
   await page.evaluate(() => {
     const result = document.getElementById('result');
     const announcer = document.getElementById('announcer');
     const log = { steps: [], announced: [] };
     window.lotteryTestLog = log;
+    // A step's time is when the page first sets the text or the colour, not when the observer
+    // below hears of it: that is after the page's task, which a busy machine can hold up after
+    // the page has armed its next step. The time is forgotten after the observer's turn, which
+    // the step's first change queues.
+    let stepTime;
+    const asStep = (change) => {
+      const first = stepTime === undefined;
+      if (first) stepTime = performance.now();
+      change();
+      if (first) queueMicrotask(() => { stepTime = undefined; });
+    };
+    const textContent = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+    Object.defineProperty(result, 'textContent', {
+      configurable: true,
+      get() { return textContent.get.call(this); },
+      set(text) { asStep(() => textContent.set.call(this, text)); },
+    });
+    // A style's colour is no accessor that can be wrapped in every browser, so the label
+    // hands out a stand-in for its style that notes the step and passes everything on.
+    const style = new Proxy(result.style, {
+      get(target, name) {
+        const value = target[name];
+        return typeof value === 'function' ? value.bind(target) : value;
+      },
+      set(target, name, value) {
+        const change = () => { target[name] = value; };
+        if (name === 'color') asStep(change); else change();
+        return true;
+      },
+    });
+    Object.defineProperty(result, 'style', { configurable: true, get: () => style });
     new MutationObserver((records) => {
-      const t = performance.now();
+      const t = stepTime ?? performance.now();
       const textChanged = records.some((r) => r.type !== 'attributes');
       log.steps.push({ t, text: result.textContent, color: result.style.color, textChanged });
     }).observe(result, { childList: true, characterData: true, subtree: true, attributes: true,
