@@ -78,12 +78,27 @@ function isLocal(url, allowedOrigin) {
   return allowedOrigin !== undefined && new URL(url).origin === allowedOrigin;
 }
 
+// Firefox ESR 140 (Debian's before its security updates) has no screen orientation override,
+// which puppeteer sends with every viewport over WebDriver BiDi. The page's layout follows the
+// viewport's shape, not the screen's orientation, so a browser without that command is let be,
+// as puppeteer itself lets one be without the touch override.
+function tolerateNoOrientationOverride(page) {
+  const context = page.mainFrame().browsingContext;
+  if (!context) return;
+  const override = context.setScreenOrientationOverride;
+  context.setScreenOrientationOverride = (orientation) => override.call(context, orientation)
+    .catch((error) => {
+      if (!error.message.includes('unknown command')) throw error;
+    });
+}
+
 // Opens the page in a new tab at `viewport` and returns the tab with `requests`, every URL it
 // asked for, and `foreignRequests`, those that would leave the machine or read another file.
 export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop } = {}) {
   const page = await browser.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
+  tolerateNoOrientationOverride(page);
   await page.setViewport(viewport);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lotteryCore !== undefined);

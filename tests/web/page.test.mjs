@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { drawWith, launch, openPage, recorded, resultState, servePage, setEntry, shared,
-  startRecording, texts } from './browsers.mjs';
+import { browserName, drawWith, launch, openPage, recorded, resultState, servePage, setEntry,
+  shared, startRecording, texts } from './browsers.mjs';
 
 let browser;
 let page;
@@ -122,7 +122,15 @@ test('served over HTTP from 127.0.0.1 the page draws and asks for nothing else',
   }
 });
 
-test('a page opened from its file asks for nothing beyond itself', () => {
+test('a page opened from its file asks for nothing beyond itself', async (t) => {
+  // Firefox ESR 140 (Debian's before its security updates) lists no requests of file: pages
+  // over WebDriver BiDi, so there the list would be empty whatever the page asked for; the page
+  // served over HTTP below is checked in every browser.
+  const version = await browser.version();
+  if (browserName === 'firefox' && Number(version.match(/\/(\d+)\./)?.[1]) <= 140) {
+    t.skip(`${version} lists no requests of file: pages`);
+    return;
+  }
   assert.ok(page.requests.length > 0, 'the page load was not listed');
   assert.deepEqual(page.foreignRequests, []);
 });
