@@ -10,6 +10,18 @@
 #include <span>
 #include <string>
 
+// libc++ (from version 15) ends a broken precondition through this function, and its own version
+// writes a message to stderr first: that would make the module import WASI's files, which the
+// page does not give, and leave the page without its core. A trap ends the call as surely.
+#if __has_include(<__verbose_abort>)
+#include <__verbose_abort>
+
+void std::__libcpp_verbose_abort(const char *, ...) noexcept
+{
+    __builtin_trap();
+}
+#endif
+
 // Exported under `name`; the C++ names carry a prefix so as not to overload the core's own.
 #define LOTTERY_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 

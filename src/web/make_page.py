@@ -22,6 +22,58 @@ def constant(header, name, kind=r'"([^"]*)"'):
     return match.group(1)
 
 
+# What the page gives the core's module to import; anything else would leave the page without
+# its core, so the build stops instead.
+PAGE_IMPORTS = [("env", "random_words")]
+
+
+def leb128(data, at):
+    """The unsigned LEB128 number at `at`, and where the next field starts."""
+    value = shift = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            return value, at
+
+
+def module_imports(wasm):
+    """The (module, name) pairs that a WebAssembly module imports."""
+    if wasm[:8] != b"\0asm\1\0\0\0":
+        sys.exit("make_page.py: the core is no WebAssembly module")
+    at = 8
+    while at < len(wasm):
+        section, at = wasm[at], at + 1
+        size, at = leb128(wasm, at)
+        if section == 2:
+            break
+        at += size
+    else:
+        return []
+    imports = []
+    count, at = leb128(wasm, at)
+    for _ in range(count):
+        names = []
+        for _ in range(2):
+            length, at = leb128(wasm, at)
+            names.append(wasm[at:at + length].decode("utf-8"))
+            at += length
+        kind, at = wasm[at], at + 1
+        if kind == 0:  # a function: its type's index
+            _, at = leb128(wasm, at)
+        elif kind in (1, 2):  # a table (its element type first) or a memory: its limits
+            at += kind == 1
+            flags, at = wasm[at], at + 1
+            for _ in range(2 if flags & 1 else 1):
+                _, at = leb128(wasm, at)
+        else:  # a global: its value type and mutability
+            at += 2
+        imports.append(tuple(names))
+    return imports
+
+
 def main():
     version, source_dir, core_dir, wasm_path, output = sys.argv[1:]
     source_dir, core_dir = Path(source_dir), Path(core_dir)
@@ -32,6 +84,11 @@ def main():
     script = (source_dir / "page.js").read_text(encoding="utf-8")
     if "</script" in script.lower():
         sys.exit("make_page.py: the script would end its element early")
+    wasm = Path(wasm_path).read_bytes()
+    unknown = [".".join(name) for name in module_imports(wasm) if name not in PAGE_IMPORTS]
+    if unknown:
+        sys.exit("make_page.py: the core's module imports what the page does not give: "
+                 + ", ".join(unknown))
     replacements = {
         "@VERSION@": html.escape(version),
         "@TITLE@": html.escape(constant(texts, "window_title")),
@@ -41,7 +98,7 @@ def main():
         "@INITIAL_COLOR@": constant(draw_sequence, "initial_color"),
         "@STYLE@": (source_dir / "page.css").read_text(encoding="utf-8").strip(),
         "@SCRIPT@": script.strip(),
-        "@WASM@": base64.b64encode(Path(wasm_path).read_bytes()).decode("ascii"),
+        "@WASM@": base64.b64encode(wasm).decode("ascii"),
     }
     page = (source_dir / "page.html").read_text(encoding="utf-8")
     # One pass, so that no inserted text is searched for placeholders again.
