@@ -16,7 +16,7 @@
 #if __has_include(<__verbose_abort>)
 #include <__verbose_abort>
 
-void std::__libcpp_verbose_abort(const char *, ...) noexcept
+void std::__libcpp_verbose_abort(const char *, ...)
 {
     __builtin_trap();
 }
