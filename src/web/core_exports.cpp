@@ -7,12 +7,14 @@
 #include "uniform_draw.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string>
 
-// libc++ (from version 15) ends a broken precondition through this function, and its own version
-// writes a message to stderr first: that would make the module import WASI's files, which the
-// page does not give, and leave the page without its core. A trap ends the call as surely.
+// The library reports a failed allocation (operator new) and, from libc++ 15 on, a broken
+// precondition (its verbose abort) on stderr before it aborts: that would make the module import
+// WASI's files, which the page does not give, and leave the page without its core. These end
+// such a call with a trap instead.
 #if __has_include(<__verbose_abort>)
 #include <__verbose_abort>
 
@@ -21,6 +23,23 @@ void std::__libcpp_verbose_abort(const char *, ...)
     __builtin_trap();
 }
 #endif
+
+void *operator new(std::size_t size)
+{
+    if (void *memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    __builtin_trap();
+}
+
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 // Exported under `name`; the C++ names carry a prefix so as not to overload the core's own.
 #define LOTTERY_EXPORT(name) extern "C" __attribute__((export_name(#name)))
