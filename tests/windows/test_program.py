@@ -347,26 +347,50 @@ class WineRandomInputTest(WineProgram):
         self.xdotool("type", "--delay", "10", "1-100")
         self.xdotool("key", "Tab", "space")
         pressed = time.monotonic()
-        # The flashed numbers have one to three digits; the winner is a sentence, with far more
-        # coloured pixels than most of them. (A frame may still show the text from before.)
-        numbers = []
+        # The flashed numbers have one to three digits; the winner is a sentence in the same red
+        # at first, many times wider than high. A frame may still show the text from before the
+        # press, so the winner counts once a number has been seen.
+        number_frames = 0
         while time.monotonic() - pressed < PATIENCE:
-            # The window's picture is taken first; counting its colours takes longer.
+            # The window's picture is taken first; measuring its text takes longer.
             moment = time.monotonic()
-            coloured = sum(self.text_colours().values())
-            if len(numbers) >= 3 and coloured > 3 * sorted(numbers)[len(numbers) // 2]:
+            shape = self.red_text_shape()
+            if shape is None:
+                continue
+            width, height = shape
+            if width < 4 * height:
+                number_frames += 1
+            elif number_frames:
                 self.draw_seconds = moment - pressed
                 allowed = self.DRAW_SECONDS + self.DRAW_LATENESS * busy_factor()
-                print("the last draw took %.2f s, allowed %.2f s"
-                      % (self.draw_seconds, allowed), file=sys.stderr)
+                print("the last draw took %.2f s, allowed %.2f s (%d frames of numbers seen)"
+                      % (self.draw_seconds, allowed, number_frames), file=sys.stderr)
                 if self.DRAW_SECONDS <= self.draw_seconds <= allowed:
                     return None
                 return "the last draw took %.2f s (%.2f s allowed)" % (self.draw_seconds, allowed)
-            if coloured > 50:
-                numbers.append(coloured)
         return ("the last draw showed no winner within %d s (%d frames of numbers)"
-                % (PATIENCE, len(numbers)))
+                % (PATIENCE, number_frames))
 
+    def red_text_shape(self):
+        """The width and height of the box round the window's pixels of exactly the text's red,
+        or None if too few pixels have it to be text."""
+        data, width, height = self.pixels()
+        pixels = array.array("I", data)
+        red = RAINBOW[0][1]
+        reds = [unused << 24 | red[0] << 16 | red[1] << 8 | red[2] for unused in (0, 255)]
+        rows = []
+        left, right, count = width, -1, 0
+        for y in range(height):
+            row = pixels[y * width:(y + 1) * width]
+            for value in reds:
+                if value in row:
+                    rows.append(y)
+                    left = min(left, row.index(value))
+                    right = max(right, width - 1 - row[::-1].index(value))
+                    count += row.count(value)
+        if count <= 50:
+            return None
+        return right - left + 1, rows[-1] - rows[0] + 1
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
