@@ -275,10 +275,12 @@ class WineRandomInputTest(WineProgram):
     # Wine answers a ping from the thread that owns the window, when it reads its X events; but
     # that thread also does wine's own work there, which took 1.2 to 3.2 s on the first paste
     # and keys after the start. So the pings are measured, and the last draw is judged: the
-    # winner never before its 2 s, and no later than 0.5 s after them, a bound that stretches by
-    # the load on a machine busier than its cores (each of the draw's twenty steps waits its turn).
+    # winner never before its 2 s, and no later than 2 s after them, a bound that stretches by
+    # the load on a machine busier than its cores (each of the draw's twenty steps waits its turn,
+    # and so do the keys that start it). Two spinners and a build beside the test made three
+    # draws in a row 1.7 to 2.8 s late; a program that stops drawing still fails.
     DRAW_SECONDS = 2.0
-    DRAW_LATENESS = 0.5
+    DRAW_LATENESS = 2.0
 
     def test_random_input_leaves_a_window_that_draws_in_time(self):
         seed = int(os.environ.get("RANDOM_INPUT_SEED", "0")) or random.SystemRandom().randrange(
