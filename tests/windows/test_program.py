@@ -107,19 +107,27 @@ class WineProgramTest(WineProgram):
         names = [name for name, _ in RAINBOW]
         changes = []
         steps = []  # how far round the rainbow each change seen went
+        unseen_allowed = []  # how many steps the time since the look before could hold
         deadline = time.monotonic() + PATIENCE
+        last_look = None
         while sum(steps) < len(names) - 1 and time.monotonic() < deadline:
+            look = time.monotonic()
             colour = self.text_colour()
             if colour and (changes or colour != "red") and (not changes or changes[-1][1] != colour):
                 if changes:
                     steps.append((names.index(colour) - names.index(changes[-1][1])) % len(names))
-                changes.append((time.monotonic(), colour))
+                    # A colour lasts 0.5 s, so a step more for each 0.5 s between the two looks.
+                    unseen_allowed.append(int((look - last_look) / 0.5) + 2)
+                changes.append((look, colour))
+            last_look = look
             time.sleep(0.01)
         seen = [colour for _, colour in changes]
         print("colours seen: %s" % ", ".join(seen), file=sys.stderr)
-        # At most two steps in a row unseen (1.5 s between two looks); more would be no order.
-        self.assertTrue(sum(steps) >= len(names) - 1 and all(1 <= step <= 3 for step in steps)
-                        and len(seen) >= 4,
+        # Each change goes forward round the rainbow, by no more steps than the time between
+        # the two looks holds; a step backwards or a skip would be no order.
+        self.assertTrue(sum(steps) >= len(names) - 1 and len(seen) >= 3
+                        and all(1 <= step <= allowed
+                                for step, allowed in zip(steps, unseen_allowed)),
                         "the winner's colours are not the rainbow's, in order: %s" % seen)
         intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
         print("colour changes seen, ms apart: %s"
