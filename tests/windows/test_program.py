@@ -107,7 +107,7 @@ class WineProgramTest(WineProgram):
         names = [name for name, _ in RAINBOW]
         changes = []
         steps = []  # how far round the rainbow each change seen went
-        unseen_allowed = []  # how many steps the time since the look before could hold
+        steps_allowed = []  # how many steps the time since the look before could hold
         deadline = time.monotonic() + PATIENCE
         last_look = None
         while sum(steps) < len(names) - 1 and time.monotonic() < deadline:
@@ -117,7 +117,7 @@ class WineProgramTest(WineProgram):
                 if changes:
                     steps.append((names.index(colour) - names.index(changes[-1][1])) % len(names))
                     # A colour lasts 0.5 s, so a step more for each 0.5 s between the two looks.
-                    unseen_allowed.append(int((look - last_look) / 0.5) + 2)
+                    steps_allowed.append(int((look - last_look) / 0.5) + 2)
                 changes.append((look, colour))
             last_look = look
             time.sleep(0.01)
@@ -127,7 +127,7 @@ class WineProgramTest(WineProgram):
         # the two looks holds; a step backwards or a skip would be no order.
         self.assertTrue(sum(steps) >= len(names) - 1 and len(seen) >= 3
                         and all(1 <= step <= allowed
-                                for step, allowed in zip(steps, unseen_allowed)),
+                                for step, allowed in zip(steps, steps_allowed)),
                         "the winner's colours are not the rainbow's, in order: %s" % seen)
         intervals = [later[0] - earlier[0] for earlier, later in zip(changes, changes[1:])]
         print("colour changes seen, ms apart: %s"
@@ -392,12 +392,13 @@ class WineRandomInputTest(WineProgram):
         left, right, count = width, -1, 0
         for y in range(height):
             row = pixels[y * width:(y + 1) * width]
-            for value in reds:
-                if value in row:
-                    rows.append(y)
-                    left = min(left, row.index(value))
-                    right = max(right, width - 1 - row[::-1].index(value))
-                    count += row.count(value)
+            found = [value for value in reds if value in row]
+            if found:
+                rows.append(y)
+            for value in found:
+                left = min(left, row.index(value))
+                right = max(right, width - 1 - row[::-1].index(value))
+                count += row.count(value)
         if count <= 50:
             return None
         return right - left + 1, rows[-1] - rows[0] + 1
