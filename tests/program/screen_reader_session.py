@@ -7,12 +7,13 @@ import os
 import re
 import socket
 import subprocess
+import time
 import unicodedata
 import unittest
 
 from desktop_session import DesktopSession, wait_until
 from processes import stop
-from x11_program import PATIENCE
+from x11_program import PATIENCE, busy_factor
 
 # What Orca's debug log records that it speaks.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
@@ -107,6 +108,8 @@ class ScreenReaderTestCase(unittest.TestCase):
     """A test that uses a program as a blind user does, in a session of its own with Orca
     running, and prints what was spoken when it ends."""
 
+    TYPING_PAUSE = 1.5
+
     def setUp(self):
         self.session = ScreenReaderSession()
         self.addCleanup(self.session.close)
@@ -131,8 +134,14 @@ class ScreenReaderTestCase(unittest.TestCase):
                        check=True)
 
     def type(self, text):
+        """Types `text`, then pauses as a person does before the next key. Orca 48 takes the
+        events of its queue by priority, a focus change first: a Tab pressed while the caret
+        moves of the typing still wait there is handled before them, and the last of them then
+        takes Orca's focus back to the entry, so it says nothing when the real focus comes back.
+        Typing three characters kept it busy for half a second on an idle machine."""
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
                        check=True)
+        time.sleep(self.TYPING_PAUSE * busy_factor())
 
     def wait_to_hear(self, text, since, seconds=PATIENCE):
         wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
