@@ -86,10 +86,12 @@ class DesktopSession:
             return ""
 
     def start(self, args, **popen_args):
-        """Starts a program of the session, its output going to a file named after it."""
+        """Starts a program of the session, its output going to a file named after it; `env`
+        among `popen_args` gives it an environment other than the session's."""
         with open(self.path(os.path.basename(args[0]) + ".out"), "ab") as output:
-            process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
-                                       stdout=output, stderr=subprocess.STDOUT, **popen_args)
+            process = subprocess.Popen(args, **{"env": self.env, **popen_args},
+                                       stdin=subprocess.DEVNULL, stdout=output,
+                                       stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process
 
@@ -116,7 +118,12 @@ class DesktopSession:
         self.env["DISPLAY"] = ":" + number
 
     def start_window_manager(self):
-        self.start(["openbox", "--sm-disable"])
+        # On every change of the keyboard map, openbox opens its input method again, and Xlib
+        # reads the locale's whole compose table for it: 0.25 s a change. xdotool changes the
+        # map twice for each character that no key has, so typing them left openbox minutes
+        # behind. Openbox composes nothing here; the program still has the locale's table.
+        compose = self.write("openbox-compose", "# nothing to compose\n")
+        self.start(["openbox", "--sm-disable"], env=dict(self.env, XCOMPOSEFILE=compose))
         x = display.Display(self.env["DISPLAY"])
         try:
             wait_for_window_manager(x)

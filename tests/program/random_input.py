@@ -10,6 +10,7 @@ reads the Linux program over AT-SPI, the Windows program's test under wine reads
 import random
 import re
 import subprocess
+import sys
 import time
 from collections import Counter
 
@@ -24,6 +25,8 @@ LARGEST_PASTE = 10 * 1000 * 1000
 MAP_CHANGE_PAUSE = 0.05
 # Pings sent this long after a big paste's keystroke or click count as the paste's.
 PASTE_SETTLE = 1.5
+# How long the window manager may take to handle what it was sent before the last draw.
+WINDOW_MANAGER_BACKLOG = 120
 
 
 class Fault(Exception):
@@ -291,6 +294,15 @@ class RandomInput:
         """A draw once the input has stopped: it still ends with a winner."""
         self.note("the last draw", 0)
         self.close_other_window()
+        # The window manager may be behind: it reads the keyboard map again on every change, and
+        # xdotool changes it twice for each character that no key has. Asked to activate the
+        # window before it has caught up, it may yet give the focus to the other window, whose
+        # end it has not seen.
+        behind = wm.caught_up(self.display, WINDOW_MANAGER_BACKLOG)
+        if behind is None:
+            raise Fault("the window manager handled nothing new for %d s"
+                        % WINDOW_MANAGER_BACKLOG)
+        print("the window manager caught up in %.1f s" % behind, file=sys.stderr)
         for _ in range(3):
             wm.activate(self.display, self.window)
             deadline = time.monotonic() + 5

@@ -1,6 +1,8 @@
 """What a pager, a taskbar or a window's title bar asks a window manager to do with a window, as
 EWMH and ICCCM client messages to the root window."""
 
+import time
+
 from Xlib import X, Xutil
 from Xlib.protocol import event
 
@@ -51,3 +53,23 @@ def active_window(connection):
     active = connection.screen().root.get_full_property(
         connection.intern_atom("_NET_ACTIVE_WINDOW"), X.AnyPropertyType)
     return active.value[0] if active and len(active.value) else None
+
+
+def caught_up(connection, seconds):
+    """Waits until the window manager has handled every event and request that came before,
+    as it handles them in turn: it answers a request for the frame extents of a window it has
+    not seen. Returns how long that took, or None if it did not answer within `seconds`."""
+    start = time.monotonic()
+    screen = connection.screen()
+    probe = screen.root.create_window(0, 0, 1, 1, 0, screen.root_depth)
+    try:
+        send_to_root(connection, probe, "_NET_REQUEST_FRAME_EXTENTS", [])
+        extents = connection.intern_atom("_NET_FRAME_EXTENTS")
+        while probe.get_full_property(extents, X.AnyPropertyType) is None:
+            if time.monotonic() - start > seconds:
+                return None
+            time.sleep(0.05)
+        return time.monotonic() - start
+    finally:
+        probe.destroy()
+        connection.flush()
