@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
@@ -63,12 +64,12 @@ void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner_data()
     QTest::addColumn<quint32>("word");
     QTest::addColumn<QString>("number");
 
-    QTest::newRow("1-100") << u"1-100"_qs << 6u << u"7"_qs;
-    QTest::newRow("leading zeros are not shown") << u"007-010"_qs << 2u << u"9"_qs;
-    QTest::newRow("equal bounds") << u"5-5"_qs << 0u << u"5"_qs;
+    QTest::newRow("1-100") << u"1-100"_s << 6u << u"7"_s;
+    QTest::newRow("leading zeros are not shown") << u"007-010"_s << 2u << u"9"_s;
+    QTest::newRow("equal bounds") << u"5-5"_s << 0u << u"5"_s;
     QTest::newRow("the whole width")
-        << u"0-18446744073709551615"_qs << 0xFFFFFFFFu << u"18446744073709551615"_qs;
-    QTest::newRow("digits of another script") << u"\u0967-\u0967\u0966\u0966"_qs << 6u << u"7"_qs;
+        << u"0-18446744073709551615"_s << 0xFFFFFFFFu << u"18446744073709551615"_s;
+    QTest::newRow("digits of another script") << u"\u0967-\u0967\u0966\u0966"_s << 6u << u"7"_s;
 }
 
 void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner()
@@ -86,7 +87,7 @@ void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner()
     for (int i = 1; i <= 20; ++i) {
         const DrawStep &step = steps[i];
         QCOMPARE(text(step), number);
-        QCOMPARE(color(step), u"red"_qs);
+        QCOMPARE(color(step), u"red"_s);
         QVERIFY(!step.spoken);
         QCOMPARE(step.next, DrawStep::Next::number);
         QCOMPARE(step.delay, 100ms);
@@ -95,7 +96,7 @@ void TestDrawSequence::aDrawShowsTwentyRedNumbersThenTheWinner()
     const DrawStep &winner = steps.last();
     QCOMPARE(text(winner), qtText(winner_prefix) + number + qtText(winner_suffix));
     QVERIFY(winner.spoken);
-    QCOMPARE(color(winner), u"red"_qs);
+    QCOMPARE(color(winner), u"red"_s);
     QCOMPARE(winner.next, DrawStep::Next::color);
     QCOMPARE(winner.delay, 500ms);
     QVERIFY(!draw.is_drawing);
@@ -121,7 +122,7 @@ void TestDrawSequence::pressesDuringADraw()
 
     // The draw ends with its own bounds, and then a press starts the next one.
     const DrawStep winner = draw.animate_draw(*first.bounds, 20, constantWords(3));
-    QCOMPARE(text(winner), qtText(winner_prefix) + u"4"_qs + qtText(winner_suffix));
+    QCOMPARE(text(winner), qtText(winner_prefix) + u"4"_s + qtText(winner_suffix));
     QVERIFY(draw.start_draw(u"20-30").bounds);
 }
 
@@ -156,15 +157,15 @@ void TestDrawSequence::colorsCycleInOrderAcrossDraws()
     // The next winner goes on where the colours stopped; the red numbers do not count.
     colors << color(wholeDraw(draw, u"1-9", zeros).last());
     QCOMPARE(colors,
-        QStringList({ u"red"_qs, u"orange"_qs, u"yellow"_qs, u"green"_qs, u"blue"_qs, u"indigo"_qs,
-            u"violet"_qs, u"red"_qs, u"orange"_qs, u"yellow"_qs }));
+        QStringList({ u"red"_s, u"orange"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"indigo"_s,
+            u"violet"_s, u"red"_s, u"orange"_s, u"yellow"_s }));
     QCOMPARE(draw.color_index, 3);
 }
 
 // The browser tests check the page's texts against the same file.
 void TestDrawSequence::textsAreTheOnesThePageIsTestedFor()
 {
-    QFile file(u":/texts.json"_qs);
+    QFile file(u":/texts.json"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject texts = QJsonDocument::fromJson(file.readAll()).object()[u"texts"].toObject();
     const std::pair<const char *, std::string_view> ours[] { { "window_title", window_title },
