@@ -3,6 +3,7 @@ X server with a window manager, a session bus, the accessibility bus and its reg
 speech server whose only voice appends each utterance to a file. The screen reader tests of the
 desktop program and of the page in a browser share it."""
 
+import datetime
 import os
 import re
 import socket
@@ -17,6 +18,8 @@ from x11_program import PATIENCE, busy_factor
 
 # What Orca's debug log records that it speaks.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
+# When Orca logged a line, on the local clock.
+LOG_TIME = re.compile(r"^(\d\d:\d\d:\d\d\.\d{6}) - ")
 
 SPEECH_SERVER_CONFIG = """\
 AddModule "capture" "sd_generic" "capture.conf"
@@ -111,6 +114,7 @@ class ScreenReaderTestCase(unittest.TestCase):
     TYPING_PAUSE = 1.5
 
     def setUp(self):
+        self.key_times = []
         self.session = ScreenReaderSession()
         self.addCleanup(self.session.close)
         self.session.start_x_server()
@@ -130,8 +134,13 @@ class ScreenReaderTestCase(unittest.TestCase):
                 print("  " + line)
 
     def press(self, *keys):
+        self.note_keys()
         subprocess.run(["xdotool", "key", "--delay", "50", *keys], env=self.session.env,
                        check=True)
+
+    def note_keys(self):
+        """Notes when keys go out, on the clock and in the form of Orca's log (LOG_TIME)."""
+        self.key_times.append(datetime.datetime.now().strftime("%H:%M:%S.%f"))
 
     def type(self, text):
         """Types `text`, then pauses as a person does before the next key. Orca 48 takes the
@@ -139,6 +148,7 @@ class ScreenReaderTestCase(unittest.TestCase):
         moves of the typing still wait there is handled before them, and the last of them then
         takes Orca's focus back to the entry, so it says nothing when the real focus comes back.
         Typing three characters kept it busy for half a second on an idle machine."""
+        self.note_keys()
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
                        check=True)
         time.sleep(self.TYPING_PAUSE * busy_factor())

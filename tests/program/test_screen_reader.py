@@ -17,7 +17,7 @@ import time
 import unittest
 
 from desktop_session import wait_until
-from screen_reader_session import SPEECH, ScreenReaderTestCase, comparable
+from screen_reader_session import LOG_TIME, SPEECH, ScreenReaderTestCase, comparable
 from x11_program import PATIENCE
 
 PROGRAM = sys.argv.pop(1)
@@ -129,15 +129,22 @@ class ScreenReaderTest(ScreenReaderTestCase):
         self.assertEqual(story, "BwW" * DRAWS + "M" * REJECTED_PRESSES)
 
         # Nothing reaches Orca from the program while the winner's colours cycle, up to the
-        # next thing Orca says (the echo of the next key).
+        # next key the test presses. Orca may log that key's echo after the events the key
+        # causes in the program, so the key's time ends the quiet, not the echo.
         for i, line in enumerate(log):
             speech = SPEECH.search(line)
             if not (speech and WINNER.search(speech.group(1))):
                 continue
-            following = log[i + 1:]
-            end = next((j for j, later in enumerate(following) if SPEECH.search(later)),
-                       len(following))
-            self.assertEqual([later for later in following[:end] if APP_EVENT.search(later)], [])
+            spoken_at = LOG_TIME.match(line).group(1)
+            next_key = min((at for at in self.key_times if at > spoken_at), default="99")
+            events = []
+            for later in log[i + 1:]:
+                logged = LOG_TIME.match(later)
+                if logged and logged.group(1) >= next_key:
+                    break
+                if APP_EVENT.search(later):
+                    events.append(later)
+            self.assertEqual(events, [], "after " + speech.group(1))
 
 
 if __name__ == "__main__":
