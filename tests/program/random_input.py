@@ -72,9 +72,9 @@ class RandomInput:
             if not run.isascii() and not self.program.types_any_character:
                 continue
             if run.isascii():
-                xdotool("type", "--delay", str(delay), run)
+                xdotool("type", "--delay", str(delay), "--", run)
             else:
-                xdotool("type", run)
+                xdotool("type", "--", run)
                 time.sleep(MAP_CHANGE_PAUSE)
 
     def edit_keys(self):

@@ -178,7 +178,7 @@ class RunningProgram(unittest.TestCase):
     def type_range_and_press_draw(self, range_text):
         # Focus goes to the entry when the window becomes active; Tab then reaches the button.
         self.xdotool("windowfocus", "--sync", str(self.window.id))
-        self.xdotool("type", "--delay", "20", range_text)
+        self.xdotool("type", "--delay", "20", "--", range_text)
         self.xdotool("key", "Tab", "space")
 
     def pixels(self):

@@ -84,7 +84,7 @@ class WineProgram(RunningProgram):
 
     def activate_and_type(self, range_text):
         self.xdotool("windowactivate", "--sync", str(self.window.id))
-        self.xdotool("type", "--delay", "30", range_text)
+        self.xdotool("type", "--delay", "30", "--", range_text)
         self.xdotool("key", "Tab", "space")
 
 
