@@ -404,5 +404,6 @@ class WineRandomInputTest(WineProgram):
             return None
         return right - left + 1, rows[-1] - rows[0] + 1
 
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
