@@ -9,6 +9,7 @@ The same inputs give the same bytes: nothing of the time or the place of the bui
 """
 import base64
 import html
+import json
 import re
 import sys
 from pathlib import Path
@@ -82,8 +83,10 @@ def main():
     draw_sequence = (core_dir / "draw_sequence.h").read_text(encoding="utf-8")
 
     script = (source_dir / "page.js").read_text(encoding="utf-8")
-    if "</script" in script.lower():
-        sys.exit("make_page.py: the script would end its element early")
+    too_old = (source_dir / "too_old.js").read_text(encoding="utf-8")
+    too_old = too_old.replace("@MESSAGE@", json.dumps(constant(texts, "browser_too_old_message")))
+    if "</script" in (script + too_old).lower():
+        sys.exit("make_page.py: a script would end its element early")
     wasm = Path(wasm_path).read_bytes()
     unknown = [".".join(name) for name in module_imports(wasm) if name not in PAGE_IMPORTS]
     if unknown:
@@ -97,6 +100,7 @@ def main():
         "@MAX_LENGTH@": constant(range_check, "max_range_text_length", r"(\d+)"),
         "@INITIAL_COLOR@": constant(draw_sequence, "initial_color"),
         "@STYLE@": (source_dir / "page.css").read_text(encoding="utf-8").strip(),
+        "@TOO_OLD_SCRIPT@": too_old.strip(),
         "@SCRIPT@": script.strip(),
         "@WASM@": base64.b64encode(wasm).decode("ascii"),
     }

@@ -3,6 +3,9 @@
 // step of a draw; this only shows each step and arms the one that follows, as the desktop
 // program's window does.
 (() => {
+    // The script before this one has told that this browser cannot run the core.
+    if (window.lotteryTooOld)
+        return;
     const entry = document.getElementById('range-entry');
     const button = document.getElementById('draw-button');
     const result = document.getElementById('result');

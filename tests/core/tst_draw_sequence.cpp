@@ -171,7 +171,8 @@ void TestDrawSequence::textsAreTheOnesThePageIsTestedFor()
     const std::pair<const char *, std::string_view> ours[] { { "window_title", window_title },
         { "range_prompt", range_prompt }, { "draw_button_text", draw_button_text },
         { "invalid_range_message", invalid_range_message }, { "busy_text", busy_text },
-        { "winner_prefix", winner_prefix }, { "winner_suffix", winner_suffix } };
+        { "browser_too_old_message", browser_too_old_message }, { "winner_prefix", winner_prefix },
+        { "winner_suffix", winner_suffix } };
     QCOMPARE(texts.size(), qsizetype(std::size(ours)));
     for (const auto &[name, text] : ours)
         QCOMPARE(texts[QLatin1StringView(name)].toString(), qtText(text));

@@ -19,7 +19,7 @@ after(() => browser?.close());
 test('the shared texts are the core\'s own', () => {
   const header = readFileSync(new URL('../../src/core/texts.h', import.meta.url), 'utf8');
   const inHeader = Object.fromEntries([...header.matchAll(
-    /inline constexpr std::string_view (\w+) = "([^"]*)";/g)].map((m) => [m[1], m[2]]));
+    /inline constexpr std::string_view (\w+) =\s*"([^"]*)";/g)].map((m) => [m[1], m[2]]));
   assert.deepEqual(inHeader, texts);
 });
 
