@@ -9,10 +9,11 @@
 #   ./build.sh windows build the program and its installer for 64-bit Windows (with a static Qt that
 #                      is built once from Debian's source into ~/.cache), run their tests under
 #                      wine, and leave both in dist/
-#   ./build.sh web     build the page for browsers, one HTML file that works offline, and leave it
-#                      in dist/
+#   ./build.sh web     build the page for browsers, one HTML file that works offline, and the same
+#                      as a folder for a web server, which installs as an app; leave both in dist/
 #   ./build.sh build   build only
-# package, windows and web write dist/SHA256SUMS too, the checksums of all the files in dist/.
+# package, windows and web write dist/SHA256SUMS too, the checksums of all the files in dist/ and
+# its folders.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -104,18 +105,22 @@ build_windows() {
 build_web() {
     local version
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WEB=ON >/dev/null
-    cmake --build "$build_dir" --target web_page
+    cmake --build "$build_dir" --target web_page web_app
     version=$(sed -n 's/^project(lottery VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
     mkdir -p dist
     cp "$build_dir/web/lottery-$version.html" dist/
+    rm -rf "dist/lottery-$version-web"
+    cp -r "$build_dir/web/lottery-$version-web" dist/
     write_checksums
 }
 
-# Every file in dist/ with its SHA-256, in the form that sha256sum -c reads.
+# Every file in dist/ and its folders with its SHA-256, in the form that sha256sum -c reads, in
+# an order that does not depend on the locale.
 write_checksums() {
     rm -f dist/SHA256SUMS
-    (cd dist && sha256sum -- * >SHA256SUMS)
-    ls -l dist
+    (cd dist && find . -type f ! -name SHA256SUMS.new -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum -- \
+        >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+    ls -lR dist
     cat dist/SHA256SUMS
 }
 

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The same source gives the same page, byte for byte, and a small one: builds it again from a copy
-# of the source in another folder, at another time, with another umask, home, time zone and
-# locale, compares it with the page of this build, and checks that it names no folder of either
-# build and stays under 150 KB, small enough for a phone on a slow network.
-#   test_reproducible.sh SOURCE_DIR PAGE WORK_DIR
-# WORK_DIR is made anew, and kept when the pages differ, to look at them.
+# The same source gives the same page and the same folder for a web server, byte for byte, and a
+# small page: builds both again from a copy of the source in another folder, at another time, with
+# another umask, home, time zone and locale, compares them with those of this build, and checks
+# that they name no folder of either build and that the page stays under 150 KB, small enough for
+# a phone on a slow network.
+#   test_reproducible.sh SOURCE_DIR PAGE WEB_APP_DIR WORK_DIR
+# WORK_DIR is made anew, and kept when the builds differ, to look at them.
 set -euo pipefail
 source_dir=$1
 page=$2
-work=$3
+web_app=$3
+work=$4
 largest=$((150 * 1024))
 
 rm -rf "$work"
@@ -21,17 +23,21 @@ tar -c -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./dist
     export HOME=$work/home TZ=Asia/Taipei LC_ALL=C
     cmake -S "$copy" -B "$copy/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOTTERY_WEB=ON \
         >"$work/configure.log"
-    cmake --build "$copy/build" --target web_page >"$work/build.log"
+    cmake --build "$copy/build" --target web_page web_app >"$work/build.log"
 )
 again=$copy/build/web/$(basename "$page")
+web_app_again=$copy/build/web/$(basename "$web_app")
 
 size=$(stat -c %s "$page")
 echo "$size bytes, sha256 $(sha256sum <"$page" | cut -d ' ' -f 1): $page"
 echo "$(stat -c %s "$again") bytes, sha256 $(sha256sum <"$again" | cut -d ' ' -f 1): $again"
 cmp "$page" "$again" || { echo "the two builds differ; both are kept in $work"; exit 1; }
+(cd "$web_app" && sha256sum -- *)
+diff -r "$web_app" "$web_app_again" ||
+    { echo "the two builds' folders differ; both are kept in $work"; exit 1; }
 for folder in "$source_dir" "$(dirname "$page")" "$copy" "$work"; do
-    if grep -a -q -F "$folder" "$page"; then
-        echo "the page names $folder"
+    if grep -r -a -q -F "$folder" "$page" "$web_app"; then
+        echo "the page or its folder names $folder"
         exit 1
     fi
 done
