@@ -118,8 +118,8 @@ build_web() {
 # an order that does not depend on the locale.
 write_checksums() {
     rm -f dist/SHA256SUMS
-    (cd dist && find . -type f ! -name SHA256SUMS.new -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum -- \
-        >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+    (cd dist && find . -type f ! -name SHA256SUMS.new -printf '%P\0' | LC_ALL=C sort -z |
+        xargs -0 sha256sum -- >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
     ls -lR dist
     cat dist/SHA256SUMS
 }

@@ -44,7 +44,8 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
     event.waitUntil((async () => {
-        const old = (await caches.keys()).filter((name) => ofThisFolder(name) && name !== cacheName);
+        const old = (await caches.keys())
+            .filter((name) => ofThisFolder(name) && name !== cacheName);
         await Promise.all(old.map((name) => caches.delete(name)));
         await self.clients.claim();
     })());

@@ -49,12 +49,13 @@ export const viewports = {
 const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-export async function launch(name = browserName) {
+// `firefoxPrefs` are preferences for Firefox beyond puppeteer's own.
+export async function launch(name = browserName, { firefoxPrefs = {} } = {}) {
   if (name === 'firefox') {
     // puppeteer makes a fresh profile with its own preferences, which turn Firefox's
     // background connections off, and talks WebDriver BiDi to it.
     return puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-      headless: true });
+      headless: true, extraPrefsFirefox: firefoxPrefs });
   }
   if (name !== 'chromium') throw new Error('unknown browser ' + name);
   const profile = mkdtempSync(join(tmpdir(), 'lottery-chromium-'));
