@@ -12,7 +12,9 @@
 // layout of that moment has there is clicked, with a range in the entry as soon as there is an
 // entry. Presses are tried in every task from the moment the document exists, and the first one
 // that shows the busy text is the moment a press starts a draw. The empty page gets the same
-// presses, so that both carry the same load.
+// presses, so that both carry the same load. The page without its core (its module and its
+// script) shows what the rest costs: the moment its button is first under a press is as soon as
+// any page with that HTML, style and texts could draw.
 //
 // The presses come from a script at the top of copies of both pages, beside each other in a
 // folder of their own: WebDriver, which drives WebKit, has no script that runs before a page's
@@ -33,7 +35,7 @@ const viewport = { width: 1080, height: 720 };
 
 // Runs in the tab before any of the page's own scripts. A message to itself is a task of its own, with
 // no clamping as nested timeouts have, so the presses come as often as the page lets them.
-function pressUntilDrawing(busyText, x, y) {
+function pressUntilDrawing(busyText, x, y, untilButton) {
   const channel = new MessageChannel();
   const presses = { tries: 0 };
   window.lotteryBench = presses;
@@ -43,11 +45,14 @@ function pressUntilDrawing(busyText, x, y) {
     if (document.body) {
       const now = performance.now();
       presses.tries++;
-      document.elementFromPoint(x, y)?.click();
+      const pressed = document.elementFromPoint(x, y);
+      if (pressed?.id === 'draw-button') presses.button ??= now;
+      pressed?.click();
       if (document.getElementById('result')?.textContent === busyText) {
         presses.drawing = now;
         return;
       }
+      if (untilButton && presses.button !== undefined) return;
     }
     if (document.readyState !== 'complete' || entry) channel.port2.postMessage(0);
   };
@@ -59,19 +64,20 @@ function times() {
   const paint = performance.getEntriesByName('first-contentful-paint')[0];
   return {
     drawing: window.lotteryBench.drawing,
+    button: window.lotteryBench.button,
     tries: window.lotteryBench.tries,
     load: navigation.loadEventEnd,
     paint: paint?.startTime,
   };
 }
 
-async function once(browser, url, { drawing = false } = {}) {
+async function once(browser, url, until) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   await page.goto(url, { waitUntil: 'load' });
-  if (drawing) {
-    await page.waitForFunction(() => window.lotteryBench.drawing !== undefined,
-      { timeout: 10000 });
+  if (until) {
+    await page.waitForFunction((name) => window.lotteryBench[name] !== undefined,
+      { timeout: 10000 }, until);
   }
   const result = await page.evaluate(times);
   await page.close();
@@ -109,11 +115,11 @@ function row(name, values, digits = 1) {
 }
 
 // `html` with the presses at the top of its head, right after the declaration of its encoding.
-function withPresses(html, button) {
+function withPresses(html, button, { untilButton = false } = {}) {
   const charset = '<meta charset="utf-8">';
   if (!html.includes(charset)) throw new Error(`no ${charset} in the page`);
   const presses = `(${pressUntilDrawing})(...${JSON.stringify([texts.busy_text, button.x,
-    button.y])});`;
+    button.y, untilButton])});`;
   return html.replace(charset, `${charset}\n<script>${presses}</script>`);
 }
 
@@ -123,6 +129,10 @@ const file = (name, html) => {
   return pathToFileURL(join(folder, name)).href;
 };
 const pageHtml = readFileSync(pagePath, 'utf8');
+// make_page.py puts the module and then the script at the end of the body, and neither holds
+// "</script".
+const scripts = /<script id="core"[^>]*>[^<]*<\/script>\n<script>[^]*?<\/script>\n/;
+if (!scripts.test(pageHtml)) throw new Error('no module and script where the page has them');
 const emptyHtml =
   '<!DOCTYPE html>\n<html lang="zh-Hant">\n<meta charset="utf-8">\n<title></title>\n</html>\n';
 const browser = await launch(browserName);
@@ -131,25 +141,30 @@ try {
   const button = await buttonMiddle(browser, file('lottery.html', pageHtml));
   const pageUrl = file('lottery.html', withPresses(pageHtml, button));
   const emptyUrl = file('empty.html', withPresses(emptyHtml, button));
-  const openPage = () => once(browser, pageUrl, { drawing: true });
-  const openEmpty = () => once(browser, emptyUrl);
-  await openEmpty();
-  const page = [];
-  const empty = [];
+  const coreless = file('without-core.html',
+    withPresses(pageHtml.replace(scripts, ''), button, { untilButton: true }));
+  const kinds = {
+    page: () => once(browser, pageUrl, 'drawing'),
+    empty: () => once(browser, emptyUrl),
+    coreless: () => once(browser, coreless, 'button'),
+  };
+  await kinds.empty();
+  const seen = { page: [], empty: [], coreless: [] };
+  const order = Object.keys(kinds);
   for (let run = 0; run < runs; run++) {
-    // Turns, so that neither always comes right after the other's tab has closed.
-    if (run % 2) {
-      page.push(await openPage());
-      empty.push(await openEmpty());
-    } else {
-      empty.push(await openEmpty());
-      page.push(await openPage());
+    // Turns in a changing order, so that none always comes right after another's tab has closed.
+    for (let i = 0; i < order.length; i++) {
+      const kind = order[(run + i) % order.length];
+      seen[kind].push(await kinds[kind]());
     }
   }
+  const { page, empty, coreless: withoutCore } = seen;
   console.log(`# ${version}: ${runs} turns, ms from the start of navigation`);
   const drawing = row('the page: a press starts a draw', page.map((t) => t.drawing));
+  row('the page: its button under a press', page.map((t) => t.button));
   row('the page: first paint of its texts', page.map((t) => t.paint));
   row('the page: load event', page.map((t) => t.load));
+  row('without its core: button under a press', withoutCore.map((t) => t.button));
   const load = row('an empty page: load event', empty.map((t) => t.load));
   row('presses tried until one drew', page.map((t) => t.tries), 0);
   console.log(`${'ratio of the medians'.padEnd(38)} ${(drawing / load).toFixed(2).padStart(8)}`);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the page beside an empty page in the same browser (bench/web-start.mjs): from the
 # start of navigation to a press that starts a draw, against the empty page's load event, and
-# their ratio; then the desktop program's start-up from bench/measure-program.sh when that
-# program is built.
+# their ratio, with the page without its core for what the rest of it costs; then the desktop
+# program's start-up from bench/measure-program.sh when that program is built.
 #
 #   bench/web-start.sh [-n RUNS] [BROWSER ...] [BUILD_DIR]
 #
