@@ -171,9 +171,19 @@
         },
     };
 
-    const wasm = Uint8Array.from(atob(document.getElementById('core').textContent.trim()),
-        (c) => c.charCodeAt(0));
-    WebAssembly.instantiate(wasm, { env: random }).then(({ instance }) => {
+    // Browsers without Uint8Array.fromBase64 (Chromium before 140, Firefox before 133, Safari
+    // before 18.2) go through a binary string, a byte at a time but without a call for each.
+    function decodeBase64(text) {
+        if (Uint8Array.fromBase64)
+            return Uint8Array.fromBase64(text);
+        const binary = atob(text);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; ++i)
+            bytes[i] = binary.charCodeAt(i);
+        return bytes;
+    }
+
+    function startCore(instance) {
         core = instance.exports;
         core._initialize();
         const bound = (value, name) => {
@@ -196,5 +206,22 @@
                 return unsigned64(core.draw_uniform(first, last));
             },
         });
-    });
+    }
+
+    // Compiled here and now, not through a promise: its result would come only in a task after
+    // the page's first layout, which waits on the fonts, so the first presses would find no core.
+    // This takes about a millisecond, before that layout. A browser that refuses to compile on the
+    // page's thread (older Chromium did above 4 KB) throws a RangeError and takes the promise.
+    const wasm = decodeBase64(document.getElementById('core').textContent.trim());
+    const imports = { env: random };
+    let instance = null;
+    try {
+        instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), imports);
+    } catch (error) {
+        if (!(error instanceof RangeError))
+            throw error;
+        WebAssembly.instantiate(wasm, imports).then((result) => startCore(result.instance));
+    }
+    if (instance)
+        startCore(instance);
 })();

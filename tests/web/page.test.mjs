@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { browserName, drawWith, launch, openPage, recorded, resultState, servePage, setEntry,
-  shared, startRecording, texts } from './browsers.mjs';
+import { browserName, drawWith, launch, openPage, pageUrl, recorded, resultState, servePage,
+  setEntry, shared, startRecording, texts } from './browsers.mjs';
 
 let browser;
 let page;
@@ -120,6 +120,21 @@ test('served over HTTP from 127.0.0.1 the page draws and asks for nothing else',
   } finally {
     await server.close();
   }
+});
+
+// The page compiles its core as it loads, on its own thread, where a browser may refuse a
+// module it finds too large.
+test('a browser that will not compile the core on the page\'s thread still draws', async () => {
+  const refusing = await browser.newPage();
+  await refusing.evaluateOnNewDocument(() => {
+    WebAssembly.Module = function Module() {
+      throw new RangeError('WebAssembly.Module(): too large to compile on this thread');
+    };
+  });
+  await refusing.goto(pageUrl, { waitUntil: 'load' });
+  await refusing.waitForFunction(() => window.lotteryCore !== undefined);
+  assert.equal(await drawWith(refusing, '7-7'), 7n);
+  await refusing.close();
 });
 
 test('a page opened from its file asks for nothing beyond itself', async (t) => {
