@@ -189,6 +189,8 @@ export class PageJudge {
     this.insert = null;
     this.unannounced = null;
     this.lastCycleStep = null;
+    // The colours go round the rainbow from red, each winner's going on where the last stopped.
+    this.nextColor = 0;
     this.figures = { message: 0, draw: 0, ignored: 0, winners: 0, inserts: 0, refused: 0,
       latestStepMs: 0, latestStep: 'none' };
     this.spans = [];
@@ -297,7 +299,14 @@ export class PageJudge {
     if (this.draw) throw new Fault(`the colour turned ${step.color} during a draw`);
     if (this.lastCycleStep === null) throw new Fault(`the colour turned ${step.color} unasked`);
     this.notEarly(step, this.lastCycleStep, colorStepMs, 'a colour step');
+    this.inRainbowOrder(step.color, 'a colour step');
     this.lastCycleStep = step.t;
+  }
+
+  inRainbowOrder(color, what) {
+    const expected = rainbow[this.nextColor];
+    if (color !== expected) throw new Fault(`${what} in ${color}, not ${expected}`);
+    this.nextColor = (this.nextColor + 1) % rainbow.length;
   }
 
   inBounds(value, what) {
@@ -327,7 +336,7 @@ export class PageJudge {
     }
     this.notEarly(step, this.draw.lastNumber, numberStepMs, 'the winner');
     this.inBounds(winnerOf(step.text), 'the winner');
-    if (!rainbow.includes(step.color)) throw new Fault(`the winner shown in ${step.color}`);
+    this.inRainbowOrder(step.color, 'the winner');
     this.unannounced = step.text;
     this.lastCycleStep = step.t;
     this.draw = null;

@@ -11,9 +11,10 @@
 // event or a timer (but for inserts over 10,000 characters). Lateness is printed, never judged.
 //
 // The seed is printed first; LOTTERY_SEED=N replays the same actions, though not to the
-// millisecond. bench/web-random-input.sh runs it for longer.
+// millisecond, and the digest printed last tells whether two runs did the same.
+// bench/web-random-input.sh runs it for longer.
 
-import { randomInt } from 'node:crypto';
+import { createHash, randomInt } from 'node:crypto';
 import { test } from 'node:test';
 
 import { browserName, launch, openPage, viewports } from './browsers.mjs';
@@ -22,6 +23,9 @@ import { Fault, PageJudge, bigInsertLength, longTaskMs, maxEntryLength, waitForW
 import { RandomTexts, seededRandom } from './random-texts.mjs';
 
 const seconds = Number(process.env.LOTTERY_SECONDS || 60);
+// With LOTTERY_ACTIONS=N, exactly N actions whatever the time they take, to replay a fault
+// to the action.
+const actionCount = Number(process.env.LOTTERY_ACTIONS || 0);
 const seed = Number(process.env.LOTTERY_SEED || 0) || randomInt(1, 2 ** 32);
 const biggestInsert = 100000;
 const characters = new Intl.Segmenter('zh-Hant', { granularity: 'grapheme' });
@@ -76,9 +80,9 @@ class RandomInput {
   }
 
   async click() {
-    const { x, y } = await this.randomPoint();
+    const { x, y, where } = await this.randomPoint();
     const clicks = this.texts.choice([1, 1, 1, 2, 3]);
-    this.note(`click x${clicks} at ${x},${y}`);
+    this.note(`click x${clicks} ${where}`);
     for (let i = 0; i < clicks; i++) await this.page.mouse.click(x, y);
   }
 
@@ -238,16 +242,21 @@ class RandomInput {
     });
   }
 
-  // A point in the viewport, most often on the entry or the button.
+  // A point in the viewport, most often on the entry or the button. `where` names it by the
+  // box and the fractions of its size, which a replay repeats even where the layout differs by
+  // a pixel, as the label's text of the moment moves things in a small viewport.
   async randomPoint() {
     const layout = await this.layout();
     const choice = this.random();
-    const box = choice < 0.4 ? layout.entry : choice < 0.6 ? layout.button
-      : { left: 0, top: 0, width: layout.width, height: layout.height };
-    const x = Math.round(box.left + this.random() * box.width);
-    const y = Math.round(box.top + this.random() * box.height);
+    const [name, box] = choice < 0.4 ? ['the entry', layout.entry]
+      : choice < 0.6 ? ['the button', layout.button]
+        : ['the page', { left: 0, top: 0, width: layout.width, height: layout.height }];
+    const [fx, fy] = [this.random(), this.random()];
+    const x = Math.round(box.left + fx * box.width);
+    const y = Math.round(box.top + fy * box.height);
     return { x: Math.min(Math.max(x, 0), layout.width - 1),
-      y: Math.min(Math.max(y, 0), layout.height - 1) };
+      y: Math.min(Math.max(y, 0), layout.height - 1),
+      where: `on ${name} at ${fx.toFixed(2)},${fy.toFixed(2)}` };
   }
 
   // Running and judging
@@ -271,7 +280,9 @@ class RandomInput {
     this.began = performance.now();
     await this.settle();
     const total = this.actions.reduce((sum, [weight]) => sum + weight, 0);
-    while (performance.now() - this.began < seconds * 1000) {
+    const more = () => (actionCount ? this.actionsDone < actionCount
+      : performance.now() - this.began < seconds * 1000);
+    for (this.actionsDone = 0; more(); this.actionsDone++) {
       let pick = this.random() * total;
       const [, action] = this.actions.find(([weight]) => (pick -= weight) < 0) ??
         this.actions.at(-1);
@@ -325,6 +336,8 @@ class RandomInput {
       : [...list].sort((a, b) => b.ms - a.ms).slice(0, count).map(describe));
     const outside = spans.filter((span) => !span.bigInsert);
     const long = outside.filter((span) => span.ms > longTaskMs);
+    const digest = createHash('sha256');
+    for (const { action } of this.log) digest.update(action + '\n');
     return [
       `${Object.values(this.counts).reduce((a, b) => a + b, 0)} actions in ` +
         `${((performance.now() - this.began) / 1000).toFixed(0)} s: ` +
@@ -339,13 +352,15 @@ class RandomInput {
       'the slowest others:', ...slowest(outside, 5).map((line) => `  ${line}`),
       `the latest step (${figures.latestStep}) came ${figures.latestStepMs.toFixed(1)} ms after ` +
         'its time',
+      `the actions' digest: ${digest.digest('hex').slice(0, 16)}`,
     ];
   }
 }
 
 test(`random input in ${browserName} for ${seconds} s, then a last draw`,
   { timeout: (seconds + 240) * 1000 }, async () => {
-    console.log(`seed ${seed} (replay with LOTTERY_SEED=${seed})`);
+    console.log(`seed ${seed} (replay with LOTTERY_SEED=${seed}, to the action with ` +
+      'LOTTERY_ACTIONS as well)');
     const browser = await launch();
     let input;
     try {
