@@ -154,7 +154,9 @@
         const text = event.data !== null
             ? event.data
             : event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
-        if (!fits(text))
+        // WebKit cuts what is typed down to the room left before it tells of it, so a typed
+        // text that arrives empty was cut.
+        if (!fits(text) || (event.inputType === 'insertText' && text === ''))
             refuse(event);
     });
 

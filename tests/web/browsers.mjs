@@ -1,10 +1,11 @@
 // What the page's tests and its start-up benchmark share: Debian's browsers driven through
-// puppeteer-core, the page opened with every request it makes listed, and a recorder of what the
+// puppeteer-core, and WebKitGTK through WebDriver behind the same part of puppeteer's interface
+// (webkit.mjs), the page opened with every request it makes listed, and a recorder of what the
 // result label and the live region go through.
 //
 // Environment: LOTTERY_PAGE (the built page), LOTTERY_WEB_MODULES (the folder where `npm ci`
-// installed puppeteer-core, which is never the source tree), LOTTERY_BROWSER (chromium or
-// firefox; chromium when unset).
+// installed puppeteer-core, which is never the source tree), LOTTERY_BROWSER (chromium, firefox
+// or webkit; chromium when unset).
 
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -12,6 +13,8 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+import { launchWebKit } from './webkit.mjs';
 
 const modules = process.env.LOTTERY_WEB_MODULES;
 if (!modules) throw new Error('LOTTERY_WEB_MODULES names no folder with puppeteer-core');
@@ -43,6 +46,13 @@ export const viewports = {
   phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   projector: { width: 1920, height: 1080 },
 };
+// MiniBrowser's window gets no narrower than about 447 px and has no touch screen, and its zoom
+// gives no phone either: the page gets a fractional width and WebDriver's clicks miss by the
+// zoom's factor. WebKit's upright layout is checked at the narrowest window it takes.
+if (browserName === 'webkit') {
+  delete viewports.phone;
+  viewports['narrow window'] = { width: 450, height: 844 };
+}
 
 // This machine's network is closed: Chromium's own background connections (updates, sync,
 // QUIC probes) would otherwise wait on it, and a shared profile would carry state between runs.
@@ -50,6 +60,7 @@ const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-f
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 export async function launch(name = browserName) {
+  if (name === 'webkit') return launchWebKit();
   if (name === 'firefox') {
     // puppeteer makes a fresh profile with its own preferences, which turn Firefox's
     // background connections off, and talks WebDriver BiDi to it.
@@ -96,17 +107,20 @@ function tolerateNoOrientationOverride(page) {
 // asked for, and `foreignRequests`, those that would leave the machine or read another file.
 export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop } = {}) {
   const page = await browser.newPage();
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
-  tolerateNoOrientationOverride(page);
+  // WebKit's pages list what the page's Resource Timing lists, after each script run in them.
+  if (browserName !== 'webkit') {
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    page.requests = requests;
+    tolerateNoOrientationOverride(page);
+  }
   await page.setViewport(viewport);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.lotteryCore !== undefined);
   const origin = url.startsWith('http') ? new URL(url).origin : undefined;
   Object.defineProperty(page, 'foreignRequests', {
-    get: () => requests.filter((r) => !isLocal(r, origin)),
+    get: () => page.requests.filter((r) => !isLocal(r, origin)),
   });
-  page.requests = requests;
   return page;
 }
 

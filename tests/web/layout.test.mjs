@@ -68,7 +68,7 @@ for (const [name, viewport] of Object.entries(viewports)) {
 
       const fonts = Object.fromEntries(widgets.map((id) => [id, shown.widgets[id].fontPx]));
       console.log(`${name}: font sizes in px ${JSON.stringify(fonts)}`);
-      if (name === 'phone') {
+      if (viewport.height > viewport.width) {
         for (const id of widgets) assert.ok(fonts[id] >= 16, `${id} at ${fonts[id]} px`);
       } else {
         const scale = Math.min(viewport.width / 1080, viewport.height / 720);
