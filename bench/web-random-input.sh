@@ -6,13 +6,13 @@
 # main thread after an event or a timer (the slowest, with what was going on) and how late the
 # latest step came. Goal: no task over 250 ms outside inserts over 10,000 characters.
 #
-#   bench/web-random-input.sh [-t SECONDS] [--seed SEED] [--browser chromium] [BUILD_DIR]
+#   bench/web-random-input.sh [-t SECONDS] [--seed SEED] [--browser chromium|webkit] [BUILD_DIR]
 #                             (default: 1800 s, a fresh seed, chromium, build/)
 #
 # It stops at the first fault the test would fail on, except long tasks, which it measures. The
 # build folder must have been configured with -DLOTTERY_WEB=ON and built; puppeteer-core is
 # installed there from tests/web's lock file, as the tests install it, when it is missing.
-# Needs (Debian): chromium nodejs npm.
+# Needs (Debian): nodejs npm, and chromium, or libwebkit2gtk-4.1-0 webkit2gtk-driver xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
     -t) seconds=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --browser) browser=$2; shift 2 ;;
-    -*) echo "usage: $0 [-t SECONDS] [--seed SEED] [--browser chromium] [BUILD_DIR]" >&2; exit 2 ;;
+    -*) echo "usage: $0 [-t SECONDS] [--seed SEED] [--browser chromium|webkit] [BUILD_DIR]" >&2; exit 2 ;;
     *) break ;;
     esac
 done

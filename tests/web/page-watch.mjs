@@ -152,7 +152,10 @@ function watchInPage(bigInsert) {
       if (length > bigInsert && span) span.bigInsert = true;
       const refusable = type === 'paste' ||
         (event.cancelable && event.inputType.startsWith('insert'));
-      log.push({ kind: 'insert', type, inputType: event.inputType, length, refusable,
+      // WebKit cuts a typed text down to the room that the entry's maxlength leaves before it
+      // tells of it: typed text that arrives empty was too long.
+      const cut = event.inputType === 'insertText' && length === 0;
+      log.push({ kind: 'insert', type, inputType: event.inputType, length, refusable, cut,
         wouldBe: entry.value.length - (entry.selectionEnd - entry.selectionStart) + length });
     }, true);
     window.addEventListener(type, (event) => {
@@ -374,12 +377,12 @@ export class PageJudge {
   // An insert that would make the entry longer than it takes is refused, whole, with the
   // message; any other goes in and shows nothing.
   judgeInsert(refused) {
-    const { steps, refusable, wouldBe, type, inputType } = this.insert;
+    const { steps, refusable, cut, wouldBe, type, inputType } = this.insert;
     this.insert = null;
     this.figures.inserts += 1;
     const what = `${type === 'paste' ? 'a paste' : `an ${inputType}`} that would make the ` +
-      `entry ${wouldBe} long`;
-    if (refused !== (refusable && wouldBe > maxEntryLength)) {
+      (cut ? 'entry too long, cut to nothing' : `entry ${wouldBe} long`);
+    if (refused !== (refusable && (cut || wouldBe > maxEntryLength))) {
       throw new Fault(`${what} was ${refused ? '' : 'not '}refused`);
     }
     if (refused) {
