@@ -87,7 +87,7 @@ function watchInPage(bigInsert) {
   let step = null;
   const change = (what) => {
     if (!step) {
-      step = { kind: 'step', t: performance.now() };
+      step = { kind: 'step', t: performance.now(), action: watch.action };
       log.push(step);
       queueMicrotask(() => { step = null; });
     }
@@ -195,7 +195,7 @@ export class PageJudge {
     // The colours go round the rainbow from red, each winner's going on where the last stopped.
     this.nextColor = 0;
     this.figures = { message: 0, draw: 0, ignored: 0, winners: 0, inserts: 0, refused: 0,
-      latestStepMs: 0, latestStep: 'none' };
+      latestStepMs: 0, latestStep: 'none', latestStepAction: undefined };
     this.spans = [];
   }
 
@@ -295,6 +295,7 @@ export class PageJudge {
     if (gap - minimum > this.figures.latestStepMs) {
       this.figures.latestStepMs = gap - minimum;
       this.figures.latestStep = what;
+      this.figures.latestStepAction = step.action;
     }
   }
 

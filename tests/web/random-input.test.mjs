@@ -357,7 +357,7 @@ class RandomInput {
         slowest(spans.filter((span) => span.bigInsert)),
       'the slowest others:', ...slowest(outside, 5).map((line) => `  ${line}`),
       `the latest step (${figures.latestStep}) came ${figures.latestStepMs.toFixed(1)} ms after ` +
-        'its time',
+        `its time, in "${this.log[figures.latestStepAction]?.action}"`,
       `the actions' digest: ${digest.digest('hex').slice(0, 16)}`,
     ];
   }
