@@ -2,33 +2,17 @@
 digits of many scripts, words in many scripts, signs and blanks, characters outside the Basic
 Multilingual Plane, combining marks and right-to-left letters."""
 
-# Runs of characters to draw from, by what they are.
-DIGITS = {
-    "ascii": "0123456789",
-    "fullwidth": "０１２３４５６７８９",
-    "arabic-indic": "٠١٢٣٤٥٦٧٨٩",
-    "extended-arabic-indic": "۰۱۲۳۴۵۶۷۸۹",
-    "devanagari": "०१२३४५६७८९",
-    "bengali": "০১২৩৪৫৬৭৮৯",
-    "thai": "๐๑๒๓๔๕๖๗๘๙",
-    "tibetan": "༠༡༢༣༤༥༦༧༨༩",
-    "mathematical-bold": "𝟎𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖𝟗",
-    "chinese-numerals": "〇一二三四五六七八九十百千萬",
-}
-WORDS = {
-    "traditional-chinese": "抽籤範圍開始恭喜被抽中的是號請輸入有效數字例如",
-    "japanese": "ひらがなカタカナ漢字",
-    "hangul": "한국어숫자범위",
-    "latin": "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
-    "latin-accented": "àéîõüßçñøåÆŒ",
-    "cyrillic": "абвгдежзийклмнопрст",
-    "greek": "αβγδεζηθικλμνξοπρστ",
-    "hebrew": "אבגדהוזחטיכלמנסעפצקרשת",
-    "arabic": "ابتثجحخدذرزسشصضطظعغفقكلمنهوي",
-    "emoji": "😀🎉🐉🀄🧧",
-    "combining": "\u0301\u0308\u0323\u20dd\u3099",
-}
-SIGNS = "-－‐‑–—−~_ 　\t.,+*/#%()[]{}<>:;!?'\"\\|@$^&=`"
+import json
+import os
+
+# Runs of characters to draw from, by what they are: digits of many scripts, words and signs,
+# which the page's random input draws from too.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared",
+                       "random_texts.json"), encoding="utf-8") as tables:
+    _TABLES = json.load(tables)
+DIGITS = _TABLES["digits"]
+WORDS = _TABLES["words"]
+SIGNS = _TABLES["signs"]
 
 
 class RandomTexts:

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Seeded random input to the page for as long as asked, as the suite's web_random_input_in_*
+# does for a minute (tests/web/random-input.test.mjs): typing in many scripts, editing keys,
+# pastes of up to 100,000 characters, presses by mouse, Space and Enter, presses during draws,
+# resizes and focus moves. It prints the seed, what the input did, how long the page kept its
+# main thread after an event or a timer (the slowest, with what was going on) and how late the
+# latest step came. Goal: no task over 250 ms outside inserts over 10,000 characters.
+#
+#   bench/web-random-input.sh [-t SECONDS] [--seed SEED] [--browser chromium|webkit] [BUILD_DIR]
+#                             (default: 1800 s, a fresh seed, chromium, build/)
+#
+# It stops at the first fault the test would fail on, except long tasks, which it measures. The
+# build folder must have been configured with -DLOTTERY_WEB=ON and built; puppeteer-core is
+# installed there from tests/web's lock file, as the tests install it, when it is missing.
+# Needs (Debian): nodejs npm, and chromium, or libwebkit2gtk-4.1-0 webkit2gtk-driver xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=1800
+seed=
+browser=chromium
+while [ $# -gt 0 ]; do
+    case "$1" in
+    -t) seconds=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --browser) browser=$2; shift 2 ;;
+    -*) echo "usage: $0 [-t SECONDS] [--seed SEED] [--browser chromium|webkit] [BUILD_DIR]" >&2; exit 2 ;;
+    *) break ;;
+    esac
+done
+build=$(realpath "${1:-build}")
+page=$(ls "$build"/web/lottery-*.html 2>/dev/null | head -n 1)
+[ -n "$page" ] || { echo "no page in $build/web: build it with -DLOTTERY_WEB=ON first" >&2; exit 2; }
+modules=$build/tests/web
+if [ ! -d "$modules/node_modules/puppeteer-core" ]; then
+    (cd "$modules" && npm ci --no-audit --no-fund --prefer-offline >&2)
+fi
+
+cd tests/web
+LOTTERY_PAGE=$page LOTTERY_WEB_MODULES=$modules LOTTERY_BROWSER=$browser LOTTERY_SECONDS=$seconds \
+    LOTTERY_SEED=$seed LOTTERY_LONG_TASKS=measure exec node --test random-input.test.mjs
