@@ -55,10 +55,13 @@ def process_namespace():
     The namespace's first process gets no signal it has no handler for, so a shell is that
     process and waits for Orca (the exit keeps it from handing its place to Orca): Orca, which
     kills itself when its shutdown hangs, could not there. unshare passes no signal on, but
-    kills the namespace when it dies; signal the whole process group."""
+    kills the namespace when it dies; signal the whole process group.
+
+    The root's mount propagation stays: in a chroot the root is no mount, and changing it
+    fails. unshare still makes /proc private in the namespace before it mounts the new one."""
     user = [] if os.geteuid() == 0 else ["--user", "--map-current-user"]
-    command = ["unshare", *user, "--pid", "--fork", "--mount-proc", "--kill-child", "--",
-               "/bin/sh", "-c", '"$@"; exit $?', "sh"]
+    command = ["unshare", *user, "--pid", "--fork", "--mount-proc", "--propagation", "unchanged",
+               "--kill-child", "--", "/bin/sh", "-c", '"$@"; exit $?', "sh"]
     tried = subprocess.run([*command, "true"], capture_output=True, text=True)
     if tried.returncode != 0:
         print("No process namespace for Orca on this machine (%s): it refuses to start while "
