@@ -85,13 +85,14 @@ class DesktopSession:
         except FileNotFoundError:
             return ""
 
-    def start(self, args, **popen_args):
-        """Starts a program of the session, its output going to a file named after it; `env`
+    def start(self, args, name=None, launcher=subprocess.Popen, **popen_args):
+        """Starts a program of the session, its output going to a file named after it (or
+        `name`, where the program runs under another); `launcher` makes the process, `env`
         among `popen_args` gives it an environment other than the session's."""
-        with open(self.path(os.path.basename(args[0]) + ".out"), "ab") as output:
-            process = subprocess.Popen(args, **{"env": self.env, **popen_args},
-                                       stdin=subprocess.DEVNULL, stdout=output,
-                                       stderr=subprocess.STDOUT)
+        name = name or os.path.basename(args[0])
+        with open(self.path(name + ".out"), "ab") as output:
+            process = launcher(args, **{"env": self.env, **popen_args},
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process
 

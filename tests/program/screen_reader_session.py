@@ -6,14 +6,16 @@ desktop program and of the page in a browser share it."""
 import datetime
 import os
 import re
+import shutil
 import socket
 import subprocess
+import sys
 import time
 import unicodedata
 import unittest
 
 from desktop_session import DesktopSession, wait_until
-from processes import stop
+from processes import ProcessGroup, stop
 from x11_program import PATIENCE, busy_factor
 
 # What Orca's debug log records that it speaks.
@@ -43,6 +45,31 @@ printf '%s\\t%s\\t%s\\n' "$1" "$2" "$3" >> '{spoken}'
 """
 
 
+def process_namespace():
+    """The command that runs a program in a process namespace of its own, or None where this
+    machine makes none. Orca refuses to start while `pgrep` finds another process of this user
+    named orca, such as the user's own screen reader or the one of a test run beside this one;
+    in the namespace it finds none. Root makes the namespace alone; anyone else makes it in a user
+    namespace that maps them to themselves, so that the buses and the X server still know them.
+
+    The namespace's first process gets no signal it has no handler for, so a shell is that
+    process and waits for Orca (the exit keeps it from handing its place to Orca): Orca, which
+    kills itself when its shutdown hangs, could not there. unshare passes no signal on, but
+    kills the namespace when it dies; signal the whole process group.
+
+    The root's mount propagation stays: in a chroot the root is no mount, and changing it
+    fails. unshare still makes /proc private in the namespace before it mounts the new one."""
+    user = [] if os.geteuid() == 0 else ["--user", "--map-current-user"]
+    command = ["unshare", *user, "--pid", "--fork", "--mount-proc", "--propagation", "unchanged",
+               "--kill-child", "--", "/bin/sh", "-c", '"$@"; exit $?', "sh"]
+    tried = subprocess.run([*command, "true"], capture_output=True, text=True)
+    if tried.returncode != 0:
+        print("No process namespace for Orca on this machine (%s): it refuses to start while "
+              "another Orca of this user runs." % tried.stderr.strip(), file=sys.stderr)
+        return None
+    return command
+
+
 def comparable(text):
     """Speech loses the full width of characters on the way to the voice."""
     return unicodedata.normalize("NFKC", text)
@@ -58,6 +85,8 @@ class ScreenReaderSession(DesktopSession):
         self.spoken_file = self.path("spoken.txt")
         self.orca_log = self.path("orca-debug.log")
         self.orca = None
+        self.other_orca = None
+        self.namespace = process_namespace()
 
     def start_speech_server(self):
         config = self.make_dir("speech-dispatcher/modules")
@@ -75,9 +104,18 @@ class ScreenReaderSession(DesktopSession):
                 return client.connect_ex(speech_socket) == 0
         wait_until("the speech server", listening, PATIENCE)
 
+    def start_other_orca(self):
+        """A process of this user named orca, as the user's own screen reader would be."""
+        decoy = os.path.join(self.make_dir("other"), "orca")
+        shutil.copy("/bin/sleep", decoy)
+        self.other_orca = self.start([decoy, "infinity"], name="other-orca")
+
     def start_screen_reader(self):
-        self.orca = self.start(["orca", "--debug-file", self.orca_log,
-                                "--user-prefs", self.make_dir("orca")])
+        orca = ["orca", "--debug-file", self.orca_log, "--user-prefs", self.make_dir("orca")]
+        if self.namespace:
+            self.orca = self.start(self.namespace + orca, name="orca", launcher=ProcessGroup)
+        else:
+            self.orca = self.start(orca)
         wait_until("Orca to say it is on", lambda: self.said_since(0, "Screen reader on."), 90)
 
     def stop_screen_reader(self):
@@ -121,8 +159,15 @@ class ScreenReaderTestCase(unittest.TestCase):
         self.session.start_window_manager()
         self.session.start_buses()
         self.session.start_speech_server()
+        # The test's Orca starts and quits in a namespace of its own beside another one.
+        if self.session.namespace:
+            self.session.start_other_orca()
+            self.addCleanup(self.check_other_orca_runs)
         self.session.start_screen_reader()
         self.addCleanup(self.report_what_was_spoken)
+
+    def check_other_orca_runs(self):
+        self.assertIsNone(self.session.other_orca.poll(), "the other Orca ended")
 
     def report_what_was_spoken(self):
         print("\nWhat the voice was given (language | voice | text):")
