@@ -123,12 +123,15 @@ test('served over HTTP from 127.0.0.1 the page draws and asks for nothing else',
 });
 
 // The page compiles its core as it loads, on its own thread, where a browser may refuse a
-// module it finds too large.
+// module it finds too large, as Chromium once did above 4 KB while it compiled smaller ones.
 test('a browser that will not compile the core on the page\'s thread still draws', async () => {
   const refusing = await browser.newPage();
   await refusing.evaluateOnNewDocument(() => {
-    WebAssembly.Module = function Module() {
-      throw new RangeError('WebAssembly.Module(): too large to compile on this thread');
+    const compile = WebAssembly.Module;
+    WebAssembly.Module = function Module(bytes) {
+      if (bytes.byteLength > 4096)
+        throw new RangeError('WebAssembly.Module(): too large to compile on this thread');
+      return new compile(bytes);
     };
   });
   await refusing.goto(pageUrl, { waitUntil: 'load' });
