@@ -8,12 +8,11 @@ on the next press too.
 
 Usage: test_web_screen_reader.py PAGE [chromium|webkit]
 
-Orca reads live regions in WebKitGTK from its version 47, whose WebKitGTK script is built on its
-web script. Orca 43 (Debian 12) speaks none of WebKitGTK's live regions, and as the focus comes
-back to the entry it says the entry's text, not its name. In WebKitGTK the test also takes the
-live region's announcements and the focused entry's name from AT-SPI, as a screen reader hears
-of them, and judges those where Orca does not speak them; Orca must still say no flashed number
-then."""
+In WebKitGTK, neither Orca 43 (Debian 12) nor Orca 48 (Debian 13) speaks the page's live region,
+although WebKitGTK tells of each text added to it, and Orca 43 says the entry's text but not its
+name as the focus comes back to it. There the test takes the live region's announcements and the
+focused entry's name from AT-SPI, as a screen reader hears of them, judges those, and Orca must
+say nothing during a draw but the key's echo."""
 
 import glob
 import json
@@ -125,13 +124,13 @@ class WebScreenReaderTest(ScreenReaderTestCase):
     def test_keyboard_user_hears_entry_draws_and_messages(self):
         if BROWSER == "webkit":
             self.start_webkit()
-            speaks_region = orca_version() >= (47, 0)
-            # Orca 43 names only the window as the page focuses its entry at load; the entry's
-            # name is heard below, when the focus comes back to it.
+            speaks_region = False
+            names_entry = orca_version() >= (47, 0)
+            # Orca 43 names only the window as the page focuses its entry at load.
             self.wait_to_hear(TEXTS["window_title"], 0, seconds=90)
         else:
             self.start_chromium()
-            speaks_region = True
+            speaks_region = names_entry = True
             # The page focuses the entry as it loads; Orca names it after its label.
             self.wait_to_hear(PROMPT, 0, seconds=90)
 
@@ -165,10 +164,9 @@ class WebScreenReaderTest(ScreenReaderTestCase):
 
         start = len(self.session.spoken())
         self.press("shift+Tab")
-        if speaks_region:
+        if names_entry:
             self.wait_to_hear(PROMPT, start)
-        else:
-            # Orca 43 says the entry's selected text as it comes back to it in WebKitGTK.
+        if self.page is not None:
             self.listen(PATIENCE, lambda: (self.page.focus() or ("",))[0] == "entry",
                         "the entry to take the focus")
             self.assertEqual(self.page.focus(), ("entry", PROMPT, "1-5"))
@@ -177,7 +175,8 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         # to go to a heading rather than letting them reach the entry.
         self.type("9-7")
         if self.page is not None:
-            self.assertEqual(self.page.focus(), ("entry", PROMPT, "9-7"))
+            self.listen(PATIENCE, lambda: self.page.focus() == ("entry", PROMPT, "9-7"),
+                        "the entry to hold 9-7")
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
