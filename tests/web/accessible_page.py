@@ -21,6 +21,21 @@ def text_of(accessible):
                    for i in range(accessible.get_child_count()))
 
 
+def focused_in(accessible):
+    """The innermost focused accessible under `accessible`: a browser's view holds the focus
+    as well as the thing in the page that has it."""
+    try:
+        for index in range(accessible.get_child_count()):
+            found = focused_in(accessible.get_child_at_index(index))
+            if found is not None:
+                return found
+        if accessible.get_state_set().contains(Atspi.StateType.FOCUSED):
+            return accessible
+    except GLib.Error:
+        pass
+    return None
+
+
 class AccessiblePage:
     """The page in the session's only browser. WebKitGTK puts the page's accessibles on the bus
     from its web process, not from the browser's, so they are told apart by the page's ids."""
@@ -57,10 +72,11 @@ class AccessiblePage:
             self.announced.append(text.rstrip("\u200b"))
 
     def focus(self):
-        """The role and name of what has the focus, and its text."""
-        if not self.focused:
+        """The role and name of what has the focus, and its text. What took the focus before
+        this listened is looked for among the session's accessibles."""
+        focus = self.focused[-1] if self.focused else focused_in(Atspi.get_desktop(0))
+        if focus is None:
             return None
-        focus = self.focused[-1]
         return focus.get_role_name(), focus.get_name(), text_of(focus)
 
     def listen(self, seconds, until=None):

@@ -40,9 +40,13 @@ BUTTON = TEXTS["draw_button_text"]
 MESSAGE = TEXTS["invalid_range_message"]
 # Orca spells the full stops out to the voice ("dot dot dot").
 BUSY_SPOKEN = TEXTS["busy_text"].rstrip(".")
-WINNER = re.compile(re.escape(comparable(TEXTS["winner_prefix"])) + "[1-5]"
+# The ranges typed hold none of the digits 1 to 6: Orca 43 takes those in WebKitGTK as keys to go
+# to a heading, rather than letting them reach the entry, until it has followed the focus there.
+RANGE = "7-9"
+REFUSED_RANGE = "9-7"
+WINNER = re.compile(re.escape(comparable(TEXTS["winner_prefix"])) + "[7-9]"
                     + re.escape(comparable(TEXTS["winner_suffix"])))
-SHOWN_WINNER = re.compile(re.escape(TEXTS["winner_prefix"]) + "[1-5]"
+SHOWN_WINNER = re.compile(re.escape(TEXTS["winner_prefix"]) + "[7-9]"
                           + re.escape(TEXTS["winner_suffix"]))
 DRAWS = 3
 REJECTED_PRESSES = 3
@@ -101,6 +105,15 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         elif not self.page.listen(seconds, until):
             raise AssertionError("timed out waiting for " + what)
 
+    def check_entry(self, text):
+        """That the focus is in the entry, named after the prompt and holding `text`, where
+        the page is followed over AT-SPI."""
+        if self.page is None:
+            return
+        self.listen(PATIENCE, lambda: (self.page.focus() or ("",))[0] == "entry",
+                    "the entry to take the focus")
+        self.assertEqual(self.page.focus(), ("entry", PROMPT, text))
+
     def region_mark(self):
         return len(self.page.announced) if self.page else 0
 
@@ -134,7 +147,8 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             # The page focuses the entry as it loads; Orca names it after its label.
             self.wait_to_hear(PROMPT, 0, seconds=90)
 
-        self.type("1-5")
+        self.type(RANGE)
+        self.check_entry(RANGE)
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
@@ -166,17 +180,10 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         self.press("shift+Tab")
         if names_entry:
             self.wait_to_hear(PROMPT, start)
-        if self.page is not None:
-            self.listen(PATIENCE, lambda: (self.page.focus() or ("",))[0] == "entry",
-                        "the entry to take the focus")
-            self.assertEqual(self.page.focus(), ("entry", PROMPT, "1-5"))
+        self.check_entry(RANGE)
         self.press("ctrl+a")
-        # A refused range without the digits 1 to 6, which Orca 43 takes in WebKitGTK as keys
-        # to go to a heading rather than letting them reach the entry.
-        self.type("9-7")
-        if self.page is not None:
-            self.listen(PATIENCE, lambda: self.page.focus() == ("entry", PROMPT, "9-7"),
-                        "the entry to hold 9-7")
+        self.type(REFUSED_RANGE)
+        self.check_entry(REFUSED_RANGE)
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
