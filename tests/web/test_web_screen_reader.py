@@ -1,20 +1,34 @@
 #!/usr/bin/python3
-"""A blind user's draws on the page in Chromium, with the screen reader Orca and the keyboard
-only, in the same private desktop session as the desktop program's screen reader test: the entry
-is named after the prompt when it has the focus; every draw speaks the busy text and the winner,
-once each, and none of the numbers flashed in between; every press with a refused range speaks
-the message, the same message again on the next press too."""
+"""A blind user's draws on the page in Chromium or in WebKitGTK (Safari's engine, in its
+MiniBrowser), with the screen reader Orca and the keyboard only, in the same private desktop
+session as the desktop program's screen reader test: the entry is named after the prompt when it
+has the focus; every draw speaks the busy text and the winner, once each, and none of the numbers
+flashed in between; every press with a refused range speaks the message, the same message again
+on the next press too.
 
+Usage: test_web_screen_reader.py PAGE [chromium|webkit]
+
+In WebKitGTK, neither Orca 43 (Debian 12) nor Orca 48 (Debian 13) speaks the page's live region,
+although WebKitGTK tells of each text added to it, and Orca 43 says the entry's text but not its
+name as the focus comes back to it. There the test takes the live region's announcements and the
+focused entry's name from AT-SPI, as a screen reader hears of them, judges those, and Orca must
+say nothing during a draw but the key's echo."""
+
+import glob
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
 
 PAGE = os.path.abspath(sys.argv.pop(1))
+BROWSER = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") \
+    else "chromium"
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
+from accessible_page import AccessiblePage  # noqa: E402
 from screen_reader_session import ScreenReaderTestCase, comparable  # noqa: E402
 from x11_program import PATIENCE  # noqa: E402
 
@@ -26,8 +40,14 @@ BUTTON = TEXTS["draw_button_text"]
 MESSAGE = TEXTS["invalid_range_message"]
 # Orca spells the full stops out to the voice ("dot dot dot").
 BUSY_SPOKEN = TEXTS["busy_text"].rstrip(".")
-WINNER = re.compile(re.escape(comparable(TEXTS["winner_prefix"])) + "[1-5]"
+# The ranges typed hold none of the digits 1 to 6: Orca 43 takes those in WebKitGTK as keys to go
+# to a heading, rather than letting them reach the entry, until it has followed the focus there.
+RANGE = "7-9"
+REFUSED_RANGE = "9-7"
+WINNER = re.compile(re.escape(comparable(TEXTS["winner_prefix"])) + "[7-9]"
                     + re.escape(comparable(TEXTS["winner_suffix"])))
+SHOWN_WINNER = re.compile(re.escape(TEXTS["winner_prefix"]) + "[7-9]"
+                          + re.escape(TEXTS["winner_suffix"]))
 DRAWS = 3
 REJECTED_PRESSES = 3
 # Long enough for three steps of the winner's colour cycle.
@@ -39,19 +59,74 @@ CHROMIUM_OPTIONS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-fir
                     "--disable-sync", "--no-default-browser-check", "--password-store=basic",
                     "--ozone-platform=x11", "--force-renderer-accessibility",
                     "--window-position=0,0", "--window-size=1080,720"]
+# libwebkit2gtk-4.1-0 installs MiniBrowser among its helpers in the library folder of the
+# machine's architecture.
+MINIBROWSER = glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")
+
+
+def orca_version():
+    output = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
+    return tuple(int(part) for part in re.search(r"(\d+)\.(\d+)", output).groups())
 
 
 class WebScreenReaderTest(ScreenReaderTestCase):
-    def start_chromium(self):
-        """Chromium showing the page alone in its window, as an installed web app shows it."""
+    def setUp(self):
+        super().setUp()
         env = self.session.env
         session_bus = bus_connection(env["DBUS_SESSION_BUS_ADDRESS"])
         (env["AT_SPI_BUS_ADDRESS"],) = call(session_bus, "org.a11y.Bus", "/org/a11y/bus",
                                             "org.a11y.Bus", "GetAddress", reply="(s)")
         session_bus.close_sync(None)
+        self.page = None
+
+    def start_chromium(self):
+        """Chromium showing the page alone in its window, as an installed web app shows it."""
         profile = self.session.make_dir("chromium-profile")
-        return self.session.start(["/usr/bin/chromium", *CHROMIUM_OPTIONS,
-                                   "--user-data-dir=" + profile, "--app=file://" + PAGE])
+        self.session.start(["/usr/bin/chromium", *CHROMIUM_OPTIONS,
+                            "--user-data-dir=" + profile, "--app=file://" + PAGE])
+
+    def start_webkit(self):
+        """MiniBrowser showing the page, with the live region heard of over AT-SPI too."""
+        self.assertTrue(MINIBROWSER, "no MiniBrowser of WebKitGTK (Debian: libwebkit2gtk-4.1-0)")
+        self.session.start([MINIBROWSER[0], "--private", "file://" + PAGE])
+        # This process listens on the session's accessibility bus from now on.
+        os.environ.update(self.session.env)
+        self.page = AccessiblePage()
+        self.addCleanup(self.page.close)
+
+    def listen(self, seconds, until=None, what=None):
+        """Waits `seconds`, or until `until()` holds (`what`), taking the page's AT-SPI events
+        in WebKitGTK."""
+        if self.page is None:
+            if until is None:
+                time.sleep(seconds)
+            else:
+                wait_until(what, until, seconds)
+        elif not self.page.listen(seconds, until):
+            raise AssertionError("timed out waiting for " + what)
+
+    def check_entry(self, text):
+        """That the focus is in the entry, named after the prompt and holding `text`, where
+        the page is followed over AT-SPI."""
+        if self.page is None:
+            return
+        self.listen(PATIENCE, lambda: (self.page.focus() or ("",))[0] == "entry",
+                    "the entry to take the focus")
+        self.assertEqual(self.page.focus(), ("entry", PROMPT, text))
+
+    def region_mark(self):
+        return len(self.page.announced) if self.page else 0
+
+    def check_announced(self, mark, *expected):
+        """That the live region announced texts matching `expected` since `mark`, where the
+        browser's region is heard of over AT-SPI."""
+        if self.page is None:
+            return
+        self.assertEqual(self.page.region_marks, {"live": "assertive", "atomic": "true"})
+        announced = self.page.announced[mark:]
+        self.assertEqual(len(announced), len(expected), announced)
+        for text, pattern in zip(announced, expected):
+            self.assertRegex(text, pattern)
 
     def heard_since(self, start):
         """What Orca said since `start`, less its echo of the key and the mode it switches to
@@ -60,46 +135,79 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                 if text.strip() not in ("space", "Browse mode", "Focus mode")]
 
     def test_keyboard_user_hears_entry_draws_and_messages(self):
-        self.start_chromium()
-        # The page focuses the entry as it loads; Orca names it after its label.
-        self.wait_to_hear(PROMPT, 0, seconds=90)
+        if BROWSER == "webkit":
+            self.start_webkit()
+            speaks_region = False
+            names_entry = orca_version() >= (47, 0)
+            # Orca 43 names only the window as the page focuses its entry at load.
+            self.wait_to_hear(TEXTS["window_title"], 0, seconds=90)
+        else:
+            self.start_chromium()
+            speaks_region = names_entry = True
+            # The page focuses the entry as it loads; Orca names it after its label.
+            self.wait_to_hear(PROMPT, 0, seconds=90)
 
-        self.type("1-5")
+        self.type(RANGE)
+        self.check_entry(RANGE)
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
         for draw in range(1, DRAWS + 1):
             with self.subTest(draw=draw):
                 start = len(self.session.spoken())
+                mark = self.region_mark()
                 self.press("space")
-                wait_until("the winner", lambda: any(
-                    WINNER.search(text) for text in self.session.spoken_texts(start)), PATIENCE)
-                time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
+                if speaks_region:
+                    self.listen(PATIENCE, lambda: any(
+                        WINNER.search(text) for text in self.session.spoken_texts(start)),
+                        "the winner")
+                else:
+                    self.listen(PATIENCE, lambda: any(
+                        SHOWN_WINNER.fullmatch(text) for text in self.page.announced[mark:]),
+                        "the winner in the live region")
+                self.listen(LISTENING_SECONDS)  # anything said while the colours cycle counts
                 heard = self.heard_since(start)
-                self.assertEqual(len(heard), 2, heard)
-                self.assertIn(BUSY_SPOKEN, heard[0])
-                self.assertRegex(heard[1], WINNER)
+                if speaks_region:
+                    self.assertEqual(len(heard), 2, heard)
+                    self.assertIn(BUSY_SPOKEN, heard[0])
+                    self.assertRegex(heard[1], WINNER)
+                else:
+                    self.assertEqual(heard, [], "no flashed number is spoken")
+                self.check_announced(mark, "^" + re.escape(TEXTS["busy_text"]) + "$",
+                                     SHOWN_WINNER)
 
         start = len(self.session.spoken())
         self.press("shift+Tab")
-        self.wait_to_hear(PROMPT, start)
+        if names_entry:
+            self.wait_to_hear(PROMPT, start)
+        self.check_entry(RANGE)
         self.press("ctrl+a")
-        self.type("5-1")
+        self.type(REFUSED_RANGE)
+        self.check_entry(REFUSED_RANGE)
         start = len(self.session.spoken())
         self.press("Tab")
         self.wait_to_hear(BUTTON, start)
         for press in range(1, REJECTED_PRESSES + 1):
             with self.subTest(rejected_press=press):
                 start = len(self.session.spoken())
+                mark = self.region_mark()
                 self.press("space")
-                self.wait_to_hear(MESSAGE, start)
-                time.sleep(LISTENING_SECONDS)
+                if speaks_region:
+                    self.listen(PATIENCE, lambda: self.session.said_since(start, MESSAGE),
+                                "Orca to say " + MESSAGE)
+                else:
+                    self.listen(PATIENCE, lambda: len(self.page.announced) > mark,
+                                "the message in the live region")
+                self.listen(LISTENING_SECONDS)
                 heard = self.heard_since(start)
-                self.assertEqual(len(heard), 1, heard)
-                self.assertIn(comparable(MESSAGE), heard[0])
+                if speaks_region:
+                    self.assertEqual(len(heard), 1, heard)
+                    self.assertIn(comparable(MESSAGE), heard[0])
+                else:
+                    self.assertEqual(heard, [])
+                self.check_announced(mark, "^" + re.escape(MESSAGE) + "$")
 
         self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

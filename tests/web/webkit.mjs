@@ -278,6 +278,8 @@ class WebKitPage {
         { type: 'pointerUp', button: 0 }] }] });
   }
 
+  // WebKitGTK's driver takes a touch pointer but the page gets it as a mouse (pointerType
+  // "mouse"): a tap here is a click at the element's centre.
   async tap(selector) {
     const { x, y } = await this.$eval(selector, (element) => {
       element.scrollIntoView({ block: 'center', inline: 'center' });
