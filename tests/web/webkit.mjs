@@ -291,19 +291,24 @@ class WebKitPage {
 
   // The window's size is the viewport's plus MiniBrowser's toolbar. A size the window does not
   // take is an error rather than a test of another size.
+  // The window's frame is the driver's to tell: measured from the page's outerWidth and
+  // outerHeight, which lag behind a resize, it once asked WebKit for a window of negative height.
   async setViewport({ width, height }) {
-    const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight,
-      outerWidth, outerHeight }));
+    const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
     let shown = await viewport();
     for (let attempt = 0; attempt < 3; attempt++) {
-      await this.command('POST', '/window/rect', {
-        width: width + shown.outerWidth - shown.width,
-        height: height + shown.outerHeight - shown.height });
+      const frame = await this.command('GET', '/window/rect');
       shown = await viewport();
       if (shown.width === width && shown.height === height) return;
+      await this.command('POST', '/window/rect', {
+        width: Math.max(1, width + frame.width - shown.width),
+        height: Math.max(1, height + frame.height - shown.height) });
     }
+    shown = await viewport();
+    if (shown.width === width && shown.height === height) return;
     throw new Error(`WebKit shows ${shown.width}x${shown.height}, not ${width}x${height}`);
   }
+
 
   async close() {
     await this.command('DELETE', '/window');
