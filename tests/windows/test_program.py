@@ -228,6 +228,9 @@ class WineSmallScreenTest(WineProgram):
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
             self.wine.ask(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
                            str(dpi), "/f"], timeout=120)
+        # As on Windows, where a program started after the scale changed gets the new scale of
+        # its monitor; wine 10 takes the monitors' from the registry only when it starts.
+        self.wine.restart()
         return super().start()
 
     def test_at_96_dpi(self):
