@@ -306,10 +306,11 @@ class WineSmallScreenTest(WineProgram):
         screen = self.display.screen()
         self.assertEqual((screen.width_in_pixels, screen.height_in_pixels), (1366, 768))
         dpi = self.DPI[self._testMethodName]
+        self.assertEqual(self.window_rects()[0], dpi, "the window did not get the monitor's scale")
+        self.visible = self.work = None
 
         def settled():
-            window_dpi, frame, client, work = self.window_rects()
-            self.assertEqual(window_dpi, dpi, "the window did not get the monitor's scale")
+            _, frame, client, work = self.window_rects()
             self.work = work
             self.visible = (client[0], frame[1], client[2], client[1] + client[3] - frame[1])
             caption = client[1] - frame[1]
@@ -322,7 +323,11 @@ class WineSmallScreenTest(WineProgram):
                       and (y + height <= work[1] + work[3] or not self.fits_whole))
             return client if inside else None
 
-        client = self.wait_for(settled, PATIENCE, "the window inside the free area")
+        try:
+            client = self.wait_for(settled, PATIENCE, "the window inside the free area")
+        except AssertionError:
+            self.fail("the window, seen with its frame at %s, stayed outside the free area %s"
+                      % (self.visible, self.work))
         print("screen 1366x768 at %d dpi: client area %s, seen with its frame %s, in the free "
               "area %s%s" % (dpi, client, self.visible, self.work,
                              "" if self.fits_whole else ", which cannot hold the smallest window"),
