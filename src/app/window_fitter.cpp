@@ -4,6 +4,7 @@
 #include "x11_geometry.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -121,8 +122,11 @@ void WindowFitter::place()
     // perhaps a device pixel short of what they cover: a logical pixel more of frame makes up.
     const qreal scale = m_window->devicePixelRatioF();
     const QMargins slack = scale == std::floor(scale) ? QMargins() : QMargins(1, 1, 1, 1);
+    const WindowPlacer placer = QGuiApplication::platformName() == QLatin1String("windows")
+        ? WindowPlacer::Program
+        : WindowPlacer::WindowManager;
     const WindowPlacement placement =
-        placeWindow(m_window->screen()->availableGeometry(), frame + slack);
+        placeWindow(m_window->screen()->availableGeometry(), frame + slack, placer);
     if (placement.position) {
         const QRect target(*placement.position, placement.size);
         // Qt sends nothing for the geometry it last asked for, which the window manager may

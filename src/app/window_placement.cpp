@@ -4,14 +4,17 @@
 
 #include <algorithm>
 
-WindowPlacement placeWindow(const QRect &available, const QMargins &frame)
+WindowPlacement placeWindow(const QRect &available, const QMargins &frame, WindowPlacer placer)
 {
     const QSize room = available.size().shrunkBy(frame);
-    if (room.width() >= designClientSize.width() && room.height() >= designClientSize.height())
+    const bool designFits =
+        room.width() >= designClientSize.width() && room.height() >= designClientSize.height();
+    if (designFits && placer == WindowPlacer::WindowManager)
         return { designClientSize, std::nullopt };
 
-    const QSize fitted =
-        designClientSize.scaled(room, Qt::KeepAspectRatio).expandedTo(minimumClientSize);
+    const QSize fitted = designFits
+        ? designClientSize
+        : designClientSize.scaled(room, Qt::KeepAspectRatio).expandedTo(minimumClientSize);
     const QSize framed = fitted.grownBy(frame);
     const QPoint frameTopLeft(available.x() + (available.width() - framed.width()) / 2,
         available.y() + std::max(0, (available.height() - framed.height()) / 2));

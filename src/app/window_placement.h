@@ -13,7 +13,13 @@ struct WindowPlacement {
     std::optional<QPoint> position;
 };
 
-// The design size with no position where that fits in `available` with its frame; otherwise the
-// largest client size of the same shape that does, never below the minimum client size, with its
-// frame centred in `available`. Pure.
-[[nodiscard]] WindowPlacement placeWindow(const QRect &available, const QMargins &frame);
+// Who puts a new window somewhere on the screen when the program names no place: an X11 window
+// manager or a Wayland compositor does; Windows leaves it where the toolkit first put it, which
+// Qt works out for the window's first size, before the program gives it its own.
+enum class WindowPlacer { WindowManager, Program };
+
+// The design size where that fits in `available` with its frame, with no position if `placer`
+// places it; otherwise the largest client size of the same shape that does, never below the
+// minimum client size. A position puts the frame centred in `available`. Pure.
+[[nodiscard]] WindowPlacement placeWindow(
+    const QRect &available, const QMargins &frame, WindowPlacer placer);

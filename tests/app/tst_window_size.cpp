@@ -62,41 +62,54 @@ void TestWindowSize::windowFitsTheFreeArea_data()
 {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<WindowPlacer>("placer");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("position"); // (-1, -1): the window manager places it
 
     const QPoint anywhere(-1, -1);
+    const WindowPlacer manager = WindowPlacer::WindowManager;
     const QMargins titleBar(1, 22, 1, 1);
     QTest::newRow("full HD with a taskbar")
-        << QRect(0, 0, 1920, 1040) << titleBar << QSize(1080, 720) << anywhere;
+        << QRect(0, 0, 1920, 1040) << titleBar << manager << QSize(1080, 720) << anywhere;
     QTest::newRow("just room for the frame")
-        << QRect(0, 0, 1082, 743) << titleBar << QSize(1080, 720) << anywhere;
+        << QRect(0, 0, 1082, 743) << titleBar << manager << QSize(1080, 720) << anywhere;
     QTest::newRow("one pixel short")
-        << QRect(0, 0, 1082, 742) << titleBar << QSize(1078, 719) << QPoint(2, 22);
+        << QRect(0, 0, 1082, 742) << titleBar << manager << QSize(1078, 719) << QPoint(2, 22);
     // 1366x768 at 125%: 1092x614 logical pixels.
     QTest::newRow("laptop at 125%")
-        << QRect(0, 0, 1092, 614) << titleBar << QSize(886, 591) << QPoint(103, 22);
-    QTest::newRow("1280x720 with a panel above")
-        << QRect(0, 30, 1280, 690) << QMargins(4, 28, 4, 4) << QSize(987, 658) << QPoint(146, 58);
+        << QRect(0, 0, 1092, 614) << titleBar << manager << QSize(886, 591) << QPoint(103, 22);
+    QTest::newRow("1280x720 with a panel above") << QRect(0, 30, 1280, 690) << QMargins(4, 28, 4, 4)
+                                                 << manager << QSize(987, 658) << QPoint(146, 58);
     QTest::newRow("1024x600 netbook")
-        << QRect(0, 0, 1024, 600) << titleBar << QSize(865, 577) << QPoint(79, 22);
+        << QRect(0, 0, 1024, 600) << titleBar << manager << QSize(865, 577) << QPoint(79, 22);
     QTest::newRow("second screen to the right")
-        << QRect(1920, 0, 1280, 680) << titleBar << QSize(985, 657) << QPoint(2067, 22);
+        << QRect(1920, 0, 1280, 680) << titleBar << manager << QSize(985, 657) << QPoint(2067, 22);
     QTest::newRow("no frame known yet")
-        << QRect(0, 0, 1092, 614) << QMargins() << QSize(921, 614) << QPoint(85, 0);
+        << QRect(0, 0, 1092, 614) << QMargins() << manager << QSize(921, 614) << QPoint(85, 0);
     // Smaller than the smallest window: the top with its title bar stays on the screen.
-    QTest::newRow("tiny screen") << QRect(0, 0, 600, 380) << QMargins(0, 30, 0, 0)
+    QTest::newRow("tiny screen") << QRect(0, 0, 600, 380) << QMargins(0, 30, 0, 0) << manager
                                  << QSize(540, 360) << QPoint(30, 30);
+    // Windows leaves a window where Qt centred its first size: the program centres its own.
+    QTest::newRow("full HD with a taskbar, on Windows")
+        << QRect(0, 0, 1920, 1040) << titleBar << WindowPlacer::Program << QSize(1080, 720)
+        << QPoint(420, 170);
+    QTest::newRow("just room for the frame, on Windows")
+        << QRect(0, 0, 1082, 743) << titleBar << WindowPlacer::Program << QSize(1080, 720)
+        << QPoint(1, 22);
+    QTest::newRow("laptop at 125%, on Windows")
+        << QRect(0, 0, 1092, 614) << titleBar << WindowPlacer::Program << QSize(886, 591)
+        << QPoint(103, 22);
 }
 
 void TestWindowSize::windowFitsTheFreeArea()
 {
     QFETCH(QRect, available);
     QFETCH(QMargins, frame);
+    QFETCH(WindowPlacer, placer);
     QFETCH(QSize, size);
     QFETCH(QPoint, position);
 
-    const WindowPlacement placement = placeWindow(available, frame);
+    const WindowPlacement placement = placeWindow(available, frame, placer);
     QCOMPARE(placement.size, size);
     QCOMPARE(placement.position.value_or(QPoint(-1, -1)), position);
     if (placement.position && size != minimumClientSize) {

@@ -26,6 +26,7 @@ import time
 import unittest
 
 import Xlib.error
+from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 
@@ -34,7 +35,7 @@ from processes import stop  # noqa: E402
 from random_input import Fault, RandomInput  # noqa: E402
 import window_manager_requests as wm  # noqa: E402
 from wine_session import WineSession  # noqa: E402
-from x11_program import PATIENCE, RunningProgram, busy_factor  # noqa: E402
+from x11_program import PATIENCE, TITLE, RunningProgram, busy_factor  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 
@@ -217,10 +218,20 @@ class WineProgramTest(WineProgram):
 
 class WineSmallScreenTest(WineProgram):
     """A laptop's 1366x768 screen with Windows' display at 100, 125, 150 and 200% (96, 120, 144
-    and 192 dpi)."""
+    and 192 dpi), judged as Windows shows the window: wine places it where the program asks and
+    draws Windows' own frame round it, with no window manager of the X server in between, and
+    the window and the room that Windows reports are what the test reads (REPORT_WINDOW_RECTS,
+    the program that tells them)."""
 
     DPI = {"test_at_96_dpi": 96, "test_at_120_dpi": 120, "test_at_144_dpi": 144,
            "test_at_192_dpi": 192}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Openbox would frame the window with its own decorations and move it to fit them.
+        cls.wine.ask(["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t",
+                      "REG_SZ", "/d", "N", "/f"], timeout=120)
 
     def start(self):
         dpi = self.DPI[self._testMethodName]
@@ -228,41 +239,99 @@ class WineSmallScreenTest(WineProgram):
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
             self.wine.ask(["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
                            str(dpi), "/f"], timeout=120)
+        # As on Windows, where a program started after the scale changed gets the new scale of
+        # its monitor; wine 10 takes the monitors' from the registry only when it starts.
+        self.wine.restart()
         return super().start()
 
+    def pixels(self):
+        """The pixels of the part of the window on the screen: wine's window includes the
+        frame's invisible edges, which may reach past it, and the X server has no image there."""
+        x, y, width, height = self.client_rect()
+        screen = self.display.screen()
+        left, top = max(0, -x), max(0, -y)
+        width = min(width, screen.width_in_pixels - x) - left
+        height = min(height, screen.height_in_pixels - y) - top
+        data = self.window.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        return data, width, height
+
     def test_at_96_dpi(self):
-        client = self.assert_opens_inside_the_screen()
-        self.assertEqual(client[2:], (1080, 720))
+        self.assertEqual(self.assert_opens_inside_the_screen()[2:], (1080, 720))
 
     def test_at_120_dpi(self):
-        self.assert_opens_smaller(1.25)
+        self.assert_opens_smaller()
 
     def test_at_144_dpi(self):
-        self.assert_opens_smaller(1.5)
+        self.assert_opens_smaller()
 
     def test_at_192_dpi(self):
-        self.assert_opens_smaller(2)
+        self.assert_opens_smaller()
 
-    def assert_opens_smaller(self, scale):
+    def assert_opens_smaller(self):
+        """The largest client area of the design's shape that the free area holds with the
+        frame: larger than the 1080x720 pixels of a window that the scale did not reach, smaller
+        than 1080x720 scaled. Where even the smallest window, half the design size, and its frame
+        do not fit, it is that smallest window, with its title bar on the screen."""
+        scale = self.DPI[self._testMethodName] / 96
         client = self.assert_opens_inside_the_screen()
-        # The largest client area of the design's shape that fits, a frame's height short of the
-        # screen: taller than the 720 pixels of a window that the scale did not reach, and
-        # shorter than the 900 or more of 1080x720 scaled.
         self.assertLess(abs(client[2] * 2 - client[3] * 3), 3 * scale + 3)
-        self.assertGreater(client[3], 720)
+        if self.fits_whole:
+            self.assertGreater(client[3], 720)
+            # A frame's height short of the free area, or its width: no smaller than it must be.
+            self.assertTrue(self.visible[3] >= self.work[3] - 2 * scale - 2
+                            or self.visible[2] >= self.work[2] - 2 * scale - 2,
+                            "the window %s leaves room in the free area %s"
+                            % (self.visible, self.work))
+        else:
+            self.assertEqual(client[2:], (round(540 * scale), round(360 * scale)))
+
+    def window_rects(self):
+        """Windows' own view of the window: its DPI, its frame and its client area, and the free
+        area of its monitor, each as x, y, width, height."""
+        result = subprocess.run(self.wine.command([os.environ["REPORT_WINDOW_RECTS"]]),
+                                env=self.wine.environment(), input=TITLE.encode() + b"\n",
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        numbers = [int(field) for field in result.stdout.split()]
+        rects = [(left, top, right - left, bottom - top)
+                 for left, top, right, bottom in zip(*[iter(numbers[1:])] * 4)]
+        return numbers[0], *rects
 
     def assert_opens_inside_the_screen(self):
-        """Waits for the window's frame to lie inside the screen, closes the window, and returns
-        its client area."""
+        """Waits for the window to settle where Windows would show it whole, closes the window,
+        and returns its client area. Windows 10 and 11 draw the frame's left, right and bottom
+        edges invisible but for a line of a pixel, and Qt counts them out of the frame as they
+        do: what must lie inside the free area is the client area with the title bar above it."""
         self.wait_for(self.painted, PATIENCE, "the first paint")
         screen = self.display.screen()
-        width, height = screen.width_in_pixels, screen.height_in_pixels
-        self.assertEqual((width, height), (1366, 768))
+        self.assertEqual((screen.width_in_pixels, screen.height_in_pixels), (1366, 768))
+        dpi = self.DPI[self._testMethodName]
+        self.assertEqual(self.window_rects()[0], dpi, "the window did not get the monitor's scale")
+        self.visible = self.work = None
 
-        frame = self.wait_for(self.framed_inside_screen, PATIENCE, "the window's frame inside the screen")
-        client = self.client_rect()
-        print("screen %dx%d at %d dpi: window %s, with its frame %s"
-              % (width, height, self.DPI[self._testMethodName], client, frame), file=sys.stderr)
+        def settled():
+            _, frame, client, work = self.window_rects()
+            self.work = work
+            self.visible = (client[0], frame[1], client[2], client[1] + client[3] - frame[1])
+            caption = client[1] - frame[1]
+            scale = dpi / 96
+            # Whether the smallest window fits with its title bar.
+            self.fits_whole = (round(360 * scale) + caption <= work[3]
+                               and round(540 * scale) <= work[2])
+            x, y, width, height = self.visible
+            inside = (x >= work[0] and x + width <= work[0] + work[2] and y >= work[1]
+                      and (y + height <= work[1] + work[3] or not self.fits_whole))
+            return client if inside else None
+
+        try:
+            client = self.wait_for(settled, PATIENCE, "the window inside the free area")
+        except AssertionError:
+            self.fail("the window, seen with its frame at %s, stayed outside the free area %s"
+                      % (self.visible, self.work))
+        print("screen 1366x768 at %d dpi: client area %s, seen with its frame %s, in the free "
+              "area %s%s" % (dpi, client, self.visible, self.work,
+                             "" if self.fits_whole else ", which cannot hold the smallest window"),
+              file=sys.stderr)
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
         return client

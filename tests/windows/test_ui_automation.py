@@ -86,7 +86,9 @@ def dll_exports(path):
     headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", path], check=True,
                              stdout=subprocess.PIPE, text=True).stdout
     table = headers.split("[Ordinal/Name Pointer] Table", 1)[1].split("\n\n", 1)[0]
-    return set(re.findall(r"\]\s+(\w+)", table))
+    # An entry is "[   0] Name" in Debian 12's binutils, "[   0] +base[   1]  0000 Name" in
+    # Debian 13's: the name comes last.
+    return set(re.findall(r"^\s*\[\s*\d+\].*?(\w+)$", table, re.MULTILINE))
 
 
 class RecorderTest(unittest.TestCase):

@@ -71,15 +71,29 @@ class WineSession:
             start_new_session=True)
         os.close(lifeline)
         try:
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=30)
-            # Creates the prefix and starts wine's helper processes, away from the caller's output.
-            self.ask(["cmd", "/c", "exit"], timeout=self.start_timeout)
+            self.start_server()
         except BaseException:
             self.close()
             raise
         return self
+
+    def start_server(self):
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        # Creates the prefix and starts wine's helper processes, away from the caller's output.
+        self.ask(["cmd", "/c", "exit"], timeout=self.start_timeout)
+
+    def stop_server(self):
+        subprocess.run([WINE_SH, "stop"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    def restart(self):
+        """Ends every process of the prefix and starts wine anew, as Windows is signed in to
+        again: the display's settings in the prefix's registry, such as its DPI, are read then.
+        Wine 10 reads the monitors' DPI once, when its desktop starts; wine 8 read it in every
+        program."""
+        self.stop_server()
+        self.start_server()
 
     def __exit__(self, *exc):
         self.close()
@@ -89,8 +103,7 @@ class WineSession:
         if self.folder is None:
             return
         try:
-            subprocess.run([WINE_SH, "stop"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            self.stop_server()
         except subprocess.TimeoutExpired:
             pass
         shutil.rmtree(self.folder, ignore_errors=True)
