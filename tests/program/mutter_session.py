@@ -5,6 +5,7 @@ through a remote desktop session, and the monitor's picture through a screen cas
 sends over PipeWire. The program started in the session finds mutter the way it does in a GNOME
 session on Wayland."""
 
+import glob
 import itertools
 import os
 import re
@@ -74,6 +75,10 @@ def start_mutter(session, monitor="1920x1080", scale=1, x11=False):
     if x11:
         # The last one: a session's mutter output file holds the ones before it too.
         session.env["DISPLAY"] = X_DISPLAY.findall(session.output_of("mutter"))[-1]
+        # Mutter lets in the X clients that know the cookie it writes, as its own children do.
+        (cookie,) = glob.glob(os.path.join(session.env["XDG_RUNTIME_DIR"],
+                                           ".mutter-Xwaylandauth.*"))
+        session.env["XAUTHORITY"] = cookie
     return mutter
 
 
