@@ -33,7 +33,8 @@ experimental-features=['scale-monitor-framebuffer']
 # What mutter says when its Xwayland is ready for X clients.
 X_DISPLAY = re.compile(r"Using public X11 display (:\d+)")
 # The X keysyms of the keys that tests press; a Latin-1 character is its own keysym.
-KEYSYMS = {"Shift_L": 0xFFE1, "Alt_L": 0xFFE9, "F4": 0xFFC1, "Tab": 0xFF09, "Escape": 0xFF1B, "F11": 0xFFC8, "space": 0x20}
+KEYSYMS = {"Shift_L": 0xFFE1, "Alt_L": 0xFFE9, "F4": 0xFFC1, "Tab": 0xFF09, "Escape": 0xFF1B,
+           "F11": 0xFFC8, "space": 0x20}
 
 
 def session_bus(session):
@@ -84,7 +85,8 @@ def start_mutter(session, monitor="1920x1080", scale=1, x11=False):
 
 def display_state(bus):
     return call(bus, DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
-                "GetCurrentState", reply="(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+                "GetCurrentState",
+                reply="(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
 
 
 def set_scale(bus, scale):

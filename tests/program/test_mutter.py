@@ -19,8 +19,10 @@ the winner by the block's scale, 1.5, and Escape brings the window back to 1080x
 ScaledMonitorTest: on a 1366x768 monitor, and on a 1920x1080 one at 125%, 150% and 200%, the
 window opens whole inside the monitor: at 1080x720 where that fits, otherwise smaller with the
 design's shape, or maximized where mutter maximizes a window that large. Mutter places the
-window itself, as Wayland leaves it to the compositor: one as high as the monitor at its left. MutterScreenReaderTest: Orca says the window's name, the prompt, the button,
-and for a draw the busy text and the winner, and nothing of the numbers between them."""
+window itself, as Wayland leaves it to the compositor: one as high as the monitor at its left.
+MutterScreenReaderTest: Orca says the window's name, the prompt, the button, and for a draw the
+busy text and the winner, and nothing of the numbers between them. Orca 43 needs the Xwayland
+that a GNOME session runs, so mutter runs it there."""
 
 import os
 import sys
@@ -35,7 +37,8 @@ from desktop_session import DesktopSession, wait_until  # noqa: E402
 from gi.repository import Atspi  # noqa: E402
 from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
 from processes import stop  # noqa: E402
-from screen_reader_session import ScreenReaderSession, ScreenReaderTestCase, comparable  # noqa: E402, E501
+from screen_reader_session import (ScreenReaderSession, ScreenReaderTestCase,  # noqa: E402
+                                   comparable)
 from x11_program import PATIENCE, TITLE, busy_factor  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
