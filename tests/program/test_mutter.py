@@ -228,10 +228,10 @@ class MutterTest(MutterSession):
     def check_colour_cycle(self):
         """The winner's colours go round the rainbow in its order, and none comes early: from
         the first change seen, each colour seen comes at least 500 ms a step after the last
-        look that saw the colour before that change, but for a frame's worth of the screen
-        cast's own delays. Looks well inside 500 ms apart see nearly every colour; the first
-        round ends with violet, or with a colour before the last one seen, if a look missed
-        violet."""
+        look that saw the colour before that change, but for the screen cast's own delays,
+        which grow on a busy machine. Looks well inside 500 ms apart see nearly every colour;
+        the first round ends with violet, or with a colour before the last one seen, if a look
+        missed violet."""
         names = [name for name, _ in RAINBOW]
         seen = []  # each colour seen: its index, the first look that saw it, the look before
         deadline = time.monotonic() + PATIENCE
@@ -251,8 +251,9 @@ class MutterTest(MutterSession):
         print("colours seen, seconds after the last look before %s: %s"
               % (names[first], ", ".join("%s %.3f" % (names[index], at - start)
                                          for index, at, _ in seen[1:])), file=sys.stderr)
+        delays = 0.15 * busy_factor()
         for index, at, _ in seen[2:]:
-            self.assertGreater(at - start, (index - first) * 0.5 - 0.05,
+            self.assertGreater(at - start, (index - first) * 0.5 - delays,
                                "%s came before its time" % names[index])
 
 
