@@ -133,7 +133,8 @@ class MutterSession(unittest.TestCase):
         """Closes the window with Alt+F4, which mutter handles, and checks that the program
         ends with success."""
         self.keyboard.press("Alt_L+F4")
-        self.assertEqual(self.program.wait(timeout=PATIENCE), 0)
+        self.assertEqual(self.program.wait(timeout=PATIENCE), 0,
+                         "what the program wrote:\n" + self.session.output_of(PROGRAM))
 
     def painted_window_box(self):
         """The window's rectangle on the monitor once the program has painted its texts."""
