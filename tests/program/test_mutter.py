@@ -158,6 +158,14 @@ class MutterSession(unittest.TestCase):
                                             scale * 100))
 
 
+    def whole_on_the_monitor(self, scale=1):
+        try:
+            self.assert_whole_on_the_monitor(self.painted_window_box(), scale)
+            return True
+        except AssertionError:
+            return False
+
+
 class MutterTest(MutterSession):
     def test_draw_and_full_screen(self):
         self.start_desktop("1920x1080")
@@ -201,10 +209,9 @@ class MutterTest(MutterSession):
 
         self.keyboard.press("Escape")
         wait_until("1080x720 again", lambda: self.client_size() == (1080, 720), PATIENCE)
-        wait_until("the window inside the monitor again",
-                   lambda: not self.screen.frame().fills(self.screen.frame().light_box()),
+        # The frame comes back with the window, perhaps a picture after its client area.
+        wait_until("the window whole on the monitor again", self.whole_on_the_monitor,
                    PATIENCE)
-        self.assert_whole_on_the_monitor(self.painted_window_box())
         self.close_window()
 
     def watch_draw(self):
@@ -307,12 +314,6 @@ class ScaledMonitorTest(MutterSession):
                   file=sys.stderr)
         return self.painted_window_box()
 
-    def whole_on_the_monitor(self, scale):
-        try:
-            self.assert_whole_on_the_monitor(self.painted_window_box(), scale)
-            return True
-        except AssertionError:
-            return False
 
 
 class MutterScreenReaderTest(MutterSession):
