@@ -25,10 +25,11 @@ SOCKETS = ("lottery-mutter-%d" % number for number in itertools.count())
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
-# Without it mutter scales a monitor by whole numbers only.
+# Without the feature mutter scales a monitor by whole numbers only.
 SETTINGS = """\
 [org/gnome/mutter]
 experimental-features=['scale-monitor-framebuffer']
+auto-maximize={auto_maximize}
 """
 # What mutter says when its Xwayland is ready for X clients.
 X_DISPLAY = re.compile(r"Using public X11 display (:\d+)")
@@ -41,16 +42,17 @@ def session_bus(session):
     return bus_connection(session.env["DBUS_SESSION_BUS_ADDRESS"])
 
 
-def start_mutter(session, monitor="1920x1080", scale=1, x11=False):
+def start_mutter(session, monitor="1920x1080", scale=1, x11=False, auto_maximize=True):
     """Starts mutter in `session`, whose buses run, with one monitor of `monitor` pixels at
     `scale`, and gives the session's programs the environment of a GNOME session on Wayland.
     With `x11`, mutter runs Xwayland as in a GNOME session, for the X clients of the desktop
-    itself, and the session's programs get its DISPLAY as well."""
+    itself, and the session's programs get its DISPLAY as well. Without `auto_maximize`,
+    mutter no longer maximizes a new window that covers more than 80% of the monitor."""
     bus = session_bus(session)
     settings_dir = os.path.join(session.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
     os.makedirs(settings_dir, exist_ok=True)
     with open(os.path.join(settings_dir, "keyfile"), "w") as keyfile:
-        keyfile.write(SETTINGS)
+        keyfile.write(SETTINGS.format(auto_maximize=str(auto_maximize).lower()))
     environment = {name: value for name, value in session.env.items() if name != "DISPLAY"}
     environment["GSETTINGS_BACKEND"] = "keyfile"
     socket_name = next(SOCKETS)

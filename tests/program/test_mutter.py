@@ -18,8 +18,8 @@ numbers, then the winner, whose colours cycle round the rainbow; F11 fills the m
 the winner by the block's scale, 1.5, and Escape brings the window back to 1080x720.
 ScaledMonitorTest: on a 1366x768 monitor, and on a 1920x1080 one at 125%, 150% and 200%, the
 window opens whole inside the monitor: at 1080x720 where that fits, otherwise smaller with the
-design's shape, or maximized where mutter maximizes a window that large. Mutter places the
-window itself, as Wayland leaves it to the compositor: one as high as the monitor at its left.
+design's shape (mutter's auto-maximize off, so that it shows). Mutter places the window itself,
+as Wayland leaves it to the compositor: on Debian 12, one as high as the monitor at its left.
 MutterScreenReaderTest: Orca says the window's name, the prompt, the button, and for a draw the
 busy text and the winner, and nothing of the numbers between them. Orca 43 needs the Xwayland
 that a GNOME session runs, so mutter runs it there."""
@@ -95,8 +95,10 @@ class MutterSession(unittest.TestCase):
         os.environ.update(cls.session.env)
         Atspi.set_timeout(10000, 10000)
 
+    auto_maximize = True
+
     def start_desktop(self, monitor="1920x1080", scale=1, x11=False):
-        mutter = start_mutter(self.session, monitor, scale, x11)
+        mutter = start_mutter(self.session, monitor, scale, x11, self.auto_maximize)
         self.addCleanup(stop, mutter)
         self.keyboard = RemoteKeyboard(self.session)
         self.addCleanup(self.keyboard.close)
@@ -267,8 +269,11 @@ class MutterTest(MutterSession):
 
 class ScaledMonitorTest(MutterSession):
     """A laptop's 1366x768 monitor at 100%, and a full HD monitor at 125%, 150% and 200%, the
-    scales that mutter offers it, fractional ones as well, with mutter's settings as GNOME has
-    them."""
+    scales that mutter offers it, fractional ones as well. GNOME's mutter maximizes every new
+    window that covers more than 80% of the monitor (its auto-maximize), which would hide the
+    program's own fit at 150% and 200%: here it does not, as openbox does not."""
+
+    auto_maximize = False
 
     def test_1366x768_at_100_percent(self):
         self.assert_opens_at_design_size("1366x768", 1)
@@ -277,21 +282,17 @@ class ScaledMonitorTest(MutterSession):
         self.assert_opens_at_design_size("1920x1080", 1.25)
 
     def test_1920x1080_at_150_percent(self):
-        # The largest window of the design's shape that fits in the 1280x720 logical pixels
-        # covers more than 80% of them, and mutter maximizes every new window that does (its
-        # auto-maximize), so the window fills the monitor.
-        box = self.open_whole("1920x1080", 1.5)
-        self.assertTrue(all(abs(edge - monitor_edge) <= 3 * 1.5 for edge, monitor_edge
-                            in zip(box, (0, 0, 1920, 1080))), box)
-        self.close_window()
+        self.assert_opens_smaller("1920x1080", 1.5)
 
     def test_1920x1080_at_200_percent(self):
-        # Less than 80% of the 960x540 logical pixels: the largest window of the design's shape
-        # that fits.
-        self.open_whole("1920x1080", 2)
+        self.assert_opens_smaller("1920x1080", 2)
+
+    def assert_opens_smaller(self, monitor, scale):
+        """The largest client area of the design's shape that fits with the frame."""
+        self.open_whole(monitor, scale)
         width, height = self.client_size()
-        self.assertLess(abs(width * 2 - height * 3), 3 * 2 + 3, (width, height))
-        self.assertGreater(height, 540 - 60, (width, height))
+        self.assertLess(abs(width * 2 - height * 3), 3 * scale + 3, (width, height))
+        self.assertGreater(height, int(monitor.split("x")[1]) / scale - 60, (width, height))
         self.close_window()
 
     def assert_opens_at_design_size(self, monitor, scale):
@@ -313,7 +314,6 @@ class ScaledMonitorTest(MutterSession):
                   % (monitor, scale * 100, self.client_size(), self.screen.frame().light_box()),
                   file=sys.stderr)
         return self.painted_window_box()
-
 
 
 class MutterScreenReaderTest(MutterSession):
