@@ -25,6 +25,7 @@ busy text and the winner, and nothing of the numbers between them. Orca 43 needs
 that a GNOME session runs, so mutter runs it there."""
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -132,10 +133,18 @@ class MutterSession(unittest.TestCase):
                    PATIENCE)
 
     def close_window(self):
-        """Closes the window with Alt+F4, which mutter handles, and checks that the program
-        ends with success."""
-        self.keyboard.press("Alt_L+F4")
-        self.assertEqual(self.program.wait(timeout=PATIENCE), 0,
+        """Closes the active window with Alt+F4, which mutter handles, and checks that the
+        program ends with success. Mutter once lost the key on a busy machine, so it goes
+        again while the program runs."""
+        wait_until("the program's window, active", self.active_window, PATIENCE)
+        deadline = time.monotonic() + PATIENCE
+        while self.program.poll() is None and time.monotonic() < deadline:
+            self.keyboard.press("Alt_L+F4")
+            try:
+                self.program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                print("the program still runs 10 s after Alt+F4", file=sys.stderr)
+        self.assertEqual(self.program.poll(), 0,
                          "what the program wrote:\n" + self.session.output_of(PROGRAM))
 
     def painted_window_box(self):
