@@ -83,6 +83,7 @@ class MutterSession(unittest.TestCase):
 
     session_class = DesktopSession
     cast_screen = True
+    auto_maximize = True
 
     @classmethod
     def setUpClass(cls):
@@ -95,8 +96,6 @@ class MutterSession(unittest.TestCase):
         os.environ.clear()
         os.environ.update(cls.session.env)
         Atspi.set_timeout(10000, 10000)
-
-    auto_maximize = True
 
     def start_desktop(self, monitor="1920x1080", scale=1, x11=False):
         mutter = start_mutter(self.session, monitor, scale, x11, self.auto_maximize)
@@ -167,7 +166,6 @@ class MutterSession(unittest.TestCase):
                         "the window at %s, %dx%d inside its frame, is not whole on the %dx%d "
                         "monitor at %d%%" % (box, width, height, picture.width, picture.height,
                                             scale * 100))
-
 
     def whole_on_the_monitor(self, scale=1):
         try:
