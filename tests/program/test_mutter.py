@@ -1,0 +1,377 @@
+#!/usr/bin/python3
+"""Runs the real program natively on Wayland under GNOME's compositor mutter, as on the desktop
+that Debian installs by default: mutter headless, with one virtual monitor, in a private session
+with its own HOME and XDG directories, a session bus and the accessibility bus.
+
+    test_mutter.py PROGRAM MutterTest             a 1920x1080 monitor
+    test_mutter.py PROGRAM ScaledMonitorTest      small and scaled monitors
+    test_mutter.py PROGRAM MutterScreenReaderTest the screen reader Orca
+
+The program draws its own window frame there, as mutter leaves it to Wayland programs. Keys go
+in through mutter's remote desktop, the way to reach a Wayland program from outside that also
+takes F11 and Alt+F4 (AT-SPI can press the button and set the entry's text, but has no key for a
+window); what the program shows is read from mutter's screen cast of the monitor, and its
+widgets' texts and sizes from the accessibility bus.
+
+MutterTest: the window opens at 1080x720 with its title, inside the monitor; a draw flashes red
+numbers, then the winner, whose colours cycle round the rainbow; F11 fills the monitor and grows
+the winner by the block's scale, 1.5, and Escape brings the window back to 1080x720.
+ScaledMonitorTest: on a 1366x768 monitor, and on a 1920x1080 one at 125%, 150% and 200%, the
+window opens whole inside the monitor: at 1080x720 where that fits, otherwise smaller with the
+design's shape (mutter's auto-maximize off, so that it shows). Mutter places the window itself,
+as Wayland leaves it to the compositor: on Debian 12, one as high as the monitor at its left.
+MutterScreenReaderTest: Orca says the window's name, the prompt, the button, and for a draw the
+busy text and the winner, and nothing of the numbers between them. Orca 43 needs the Xwayland
+that a GNOME session runs, so mutter runs it there."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from accessible_window import BUSY, WINNER, AccessibleWindow  # noqa: E402
+from desktop_session import DesktopSession, wait_until  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
+from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
+from processes import stop  # noqa: E402
+from screen_reader_session import (ScreenReaderSession, ScreenReaderTestCase,  # noqa: E402
+                                   comparable)
+from x11_program import PATIENCE, TITLE, busy_factor  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+PROMPT = "輸入抽籤範圍（例如：1-100）:"
+BUTTON = "開始抽籤"
+BUSY_SPOKEN = "抽籤中"
+# The colours of the winner's cycle, as the toolkit knows their names (CSS colour keywords).
+RAINBOW = [("red", (255, 0, 0)), ("orange", (255, 165, 0)), ("yellow", (255, 255, 0)),
+           ("green", (0, 128, 0)), ("blue", (0, 0, 255)), ("indigo", (75, 0, 130)),
+           ("violet", (238, 130, 238))]
+COLOURS = dict(RAINBOW)
+
+
+def frame_of(pid):
+    """The program's top-level window on the accessibility bus, or None."""
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(index)
+        if application is None or application.get_process_id() != pid:
+            continue
+        # A cached state may be out of date: every question goes to the program.
+        application.set_cache_mask(Atspi.Cache.NONE)
+        for child in range(application.get_child_count()):
+            window = application.get_child_at_index(child)
+            if window is not None and window.get_role() == Atspi.Role.FRAME:
+                return window
+    return None
+
+
+def text_colour(picture):
+    """The rainbow colour that most pixels have exactly, if enough do to be text (the inside of
+    every stroke has the text's own colour, whatever the smoothing of its edges)."""
+    counts = {name: picture.count(rgb) for name, rgb in RAINBOW}
+    name = max(counts, key=counts.get)
+    return name if counts[name] > 50 else None
+
+
+class MutterSession(unittest.TestCase):
+    """A session with its buses for the test class; mutter, with a monitor of the test's
+    choosing, and the program for each test. `session_class` makes the session."""
+
+    session_class = DesktopSession
+    cast_screen = True
+    auto_maximize = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.session_class()
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start_buses(accessibility=True)
+        if cls.cast_screen:
+            start_pipewire(cls.session)
+        # AT-SPI, as the program, finds the accessibility bus through the session bus.
+        os.environ.clear()
+        os.environ.update(cls.session.env)
+        Atspi.set_timeout(10000, 10000)
+
+    def start_desktop(self, monitor="1920x1080", scale=1, x11=False):
+        mutter = start_mutter(self.session, monitor, scale, x11, self.auto_maximize)
+        self.addCleanup(stop, mutter)
+        self.keyboard = RemoteKeyboard(self.session)
+        self.addCleanup(self.keyboard.close)
+        if self.cast_screen:
+            self.screen = ScreenCast(self.session)
+            self.addCleanup(self.screen.close)
+
+    def start_program(self, **environment):
+        self.program = self.session.start([PROGRAM], env=dict(self.session.env, **environment))
+        self.addCleanup(stop, self.program)
+        self.window = wait_until("the program's window, active", self.active_window, PATIENCE)
+        self.widgets = AccessibleWindow(self.program.pid)
+
+    def active_window(self):
+        if self.program.poll() is not None:
+            raise AssertionError("the program ended: " + self.session.output_of(PROGRAM))
+        window = frame_of(self.program.pid)
+        states = window.get_state_set() if window else None
+        if states and states.contains(Atspi.StateType.ACTIVE) and states.contains(
+                Atspi.StateType.SHOWING):
+            return window
+        return None
+
+    def client_size(self):
+        size = self.window.get_size()
+        return size.x, size.y
+
+    def type_range(self, text):
+        self.keyboard.type(text)
+        wait_until("the entry to hold " + text, lambda: self.widgets.entry_text() == text,
+                   PATIENCE)
+
+    def close_window(self):
+        """Closes the active window with Alt+F4, which mutter handles, and checks that the
+        program ends with success. Mutter once lost the key on a busy machine, so it goes
+        again while the program runs."""
+        wait_until("the program's window, active", self.active_window, PATIENCE)
+        deadline = time.monotonic() + PATIENCE
+        while self.program.poll() is None and time.monotonic() < deadline:
+            self.keyboard.press("Alt_L+F4")
+            try:
+                self.program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                print("the program still runs 10 s after Alt+F4", file=sys.stderr)
+        self.assertEqual(self.program.poll(), 0,
+                         "what the program wrote:\n" + self.session.output_of(PROGRAM))
+
+    def painted_window_box(self):
+        """The window's rectangle on the monitor once the program has painted its texts."""
+        def painted():
+            picture = self.screen.frame()
+            return picture.light_box() if picture.count((0, 0, 0)) > 500 else None
+        return wait_until("the window painted", painted, PATIENCE)
+
+    def assert_whole_on_the_monitor(self, box, scale=1):
+        """The window lies whole on the monitor, its frame included: the rectangle round it
+        holds its client area and the title bar above it. A window that the monitor cuts shows
+        less of itself."""
+        picture = self.screen.frame()
+        left, top, right, bottom = box
+        width, height = self.client_size()
+        self.assertTrue(left >= 0 and top >= 0 and right <= picture.width
+                        and bottom <= picture.height and right - left >= width * scale - 1
+                        and bottom - top > (height + 20) * scale,
+                        "the window at %s, %dx%d inside its frame, is not whole on the %dx%d "
+                        "monitor at %d%%" % (box, width, height, picture.width, picture.height,
+                                            scale * 100))
+
+    def whole_on_the_monitor(self, scale=1):
+        try:
+            self.assert_whole_on_the_monitor(self.painted_window_box(), scale)
+            return True
+        except AssertionError:
+            return False
+
+
+class MutterTest(MutterSession):
+    def test_draw_and_full_screen(self):
+        self.start_desktop("1920x1080")
+        self.start_program()
+        self.assertEqual(self.window.get_name(), TITLE)
+        self.assertEqual(self.client_size(), (1080, 720))
+        box = self.painted_window_box()
+        print("the window with its frame on the monitor: %s" % (box,), file=sys.stderr)
+        self.assert_whole_on_the_monitor(box)
+        self.assertTrue(box[0] > 0 and box[1] > 0 and box[2] < 1920 and box[3] < 1080, box)
+
+        self.type_range("1-100")
+        self.keyboard.press("Tab", "space")
+        texts, colours = self.watch_draw()
+        numbers = [int(text) for text in texts if text.isdigit()]
+        print("texts shown: %s; colours of the draw: %s" % (texts, colours), file=sys.stderr)
+        self.assertTrue(set(numbers) <= set(range(1, 101)) and len(set(numbers)) > 1, texts)
+        self.assertRegex(texts[-1], r"^恭喜!被抽中的是: ([1-9][0-9]?|100)號$")
+        self.assertIn("red", colours, "the flashed numbers are not red")
+        self.check_colour_cycle()
+
+        normal = wait_until("the winner", self.winner_box, PATIENCE)
+        self.keyboard.press("F11")
+        wait_until("the window to fill the monitor",
+                   lambda: self.client_size() == (1920, 1080), PATIENCE)
+        wait_until("the monitor filled",
+                   lambda: self.screen.frame().fills(self.screen.frame().light_box()), PATIENCE)
+        # A colour painted after the window filled the monitor.
+        before = text_colour(self.screen.frame())
+        wait_until("the next colour", lambda: text_colour(self.screen.frame()) not in (
+            before, None), PATIENCE)
+        large = wait_until("the winner", self.winner_box, PATIENCE)
+        widened = (large[2] - large[0]) / (normal[2] - normal[0])
+        grown = (large[3] - large[1]) / (normal[3] - normal[1])
+        print("winner %s, full screen %s: %.3f times as wide, %.3f times as high"
+              % (normal, large, widened, grown), file=sys.stderr)
+        self.assertAlmostEqual(widened, 1.5, delta=0.04)
+        self.assertAlmostEqual(grown, 1.5, delta=0.1)
+        self.assertTrue(large[0] > 0 and large[2] < 1920, "the winner is cut")
+        self.assertLess(abs((large[0] + large[2]) / 2 - 1920 / 2), 4, "the winner is not centred")
+
+        self.keyboard.press("Escape")
+        wait_until("1080x720 again", lambda: self.client_size() == (1080, 720), PATIENCE)
+        # The frame comes back with the window, perhaps a picture after its client area.
+        wait_until("the window whole on the monitor again", self.whole_on_the_monitor,
+                   PATIENCE)
+        self.close_window()
+
+    def watch_draw(self):
+        """The result's texts, each change once, and the colours shown, from the press to the
+        winner."""
+        texts, colours = [], set()
+
+        def winner():
+            text = self.widgets.result_text()
+            if not texts or texts[-1] != text:
+                texts.append(text)
+            colours.add(text_colour(self.screen.frame()))
+            return WINNER.fullmatch(text) and any(t == BUSY or t.isdigit() for t in texts)
+        wait_until("the winner", winner, PATIENCE)
+        return texts, colours
+
+    def winner_box(self):
+        picture = self.screen.frame()
+        colour = text_colour(picture)
+        return picture.colour_box(COLOURS[colour]) if colour else None
+
+    def check_colour_cycle(self):
+        """The winner's colours go round the rainbow in its order, and none comes early: from
+        the first change seen, each colour seen comes at least 500 ms a step after the last
+        look that saw the colour before that change, but for the screen cast's own delays,
+        which grow on a busy machine. Looks well inside 500 ms apart see nearly every colour;
+        the first round ends with violet, or with a colour before the last one seen, if a look
+        missed violet."""
+        names = [name for name, _ in RAINBOW]
+        seen = []  # each colour seen: its index, the first look that saw it, the look before
+        deadline = time.monotonic() + PATIENCE
+        look = time.monotonic()
+        while not (seen and seen[-1][0] == len(names) - 1) and time.monotonic() < deadline:
+            time.sleep(0.01)
+            previous_look, look = look, time.monotonic()
+            colour = text_colour(self.screen.frame())
+            if colour is None or (seen and names.index(colour) == seen[-1][0]):
+                continue
+            if seen and names.index(colour) < seen[-1][0]:
+                break
+            seen.append((names.index(colour), look, previous_look))
+        self.assertGreaterEqual(len(seen), 5, "too few of the rainbow's colours, in order: %s"
+                                % [names[index] for index, _, _ in seen])
+        first, _, start = seen[1]
+        print("colours seen, seconds after the last look before %s: %s"
+              % (names[first], ", ".join("%s %.3f" % (names[index], at - start)
+                                         for index, at, _ in seen[1:])), file=sys.stderr)
+        delays = 0.15 * busy_factor()
+        for index, at, _ in seen[2:]:
+            self.assertGreater(at - start, (index - first) * 0.5 - delays,
+                               "%s came before its time" % names[index])
+
+
+class ScaledMonitorTest(MutterSession):
+    """A laptop's 1366x768 monitor at 100%, and a full HD monitor at 125%, 150% and 200%, the
+    scales that mutter offers it, fractional ones as well. GNOME's mutter maximizes every new
+    window that covers more than 80% of the monitor (its auto-maximize), which would hide the
+    program's own fit at 150% and 200%: here it does not, as openbox does not."""
+
+    auto_maximize = False
+
+    def test_1366x768_at_100_percent(self):
+        self.assert_opens_at_design_size("1366x768", 1)
+
+    def test_1920x1080_at_125_percent(self):
+        self.assert_opens_at_design_size("1920x1080", 1.25)
+
+    def test_1920x1080_at_150_percent(self):
+        self.assert_opens_smaller("1920x1080", 1.5)
+
+    def test_1920x1080_at_200_percent(self):
+        self.assert_opens_smaller("1920x1080", 2)
+
+    def assert_opens_smaller(self, monitor, scale):
+        """The largest client area of the design's shape that fits with the frame."""
+        self.open_whole(monitor, scale)
+        width, height = self.client_size()
+        self.assertLess(abs(width * 2 - height * 3), 3 * scale + 3, (width, height))
+        self.assertGreater(height, int(monitor.split("x")[1]) / scale - 60, (width, height))
+        self.close_window()
+
+    def assert_opens_at_design_size(self, monitor, scale):
+        self.open_whole(monitor, scale)
+        self.assertEqual(self.client_size(), (1080, 720))
+        self.close_window()
+
+    def open_whole(self, monitor, scale):
+        """Starts mutter and the program, and returns the window's rectangle on the monitor,
+        in the monitor's pixels, once it lies whole on the monitor."""
+        self.start_desktop(monitor, scale)
+        self.start_program()
+        # The program fits its window once it knows its frame, and may paint before that.
+        try:
+            wait_until("the window whole on the monitor",
+                       lambda: self.whole_on_the_monitor(scale), PATIENCE)
+        finally:
+            print("%s at %d%%: client %s, window with its frame %s"
+                  % (monitor, scale * 100, self.client_size(), self.screen.frame().light_box()),
+                  file=sys.stderr)
+        return self.painted_window_box()
+
+
+class MutterScreenReaderTest(MutterSession):
+    """A keyboard user with Orca, which runs as a program of the session on mutter. Orca 43
+    keeps and restores the keyboard map of the X display of its session, so mutter runs the
+    Xwayland that a GNOME session has; the program runs on Wayland all the same."""
+
+    session_class = ScreenReaderSession
+    cast_screen = False
+
+    def test_orca_speaks_the_window_and_a_draw(self):
+        self.start_desktop(x11=True)
+        self.session.start_speech_server()
+        self.session.start_screen_reader()
+        self.addCleanup(self.report_what_was_spoken)
+        self.start_program(QT_QPA_PLATFORM="wayland")
+        self.wait_to_hear(PROMPT, 0)
+        heard = self.session.spoken_texts()
+        prompt_at = next(i for i, text in enumerate(heard) if comparable(PROMPT) in text)
+        self.assertTrue(any(text.startswith(TITLE) and not text.startswith(BUSY_SPOKEN)
+                            for text in heard[:prompt_at]), heard)
+
+        self.type_range("1-5")
+        # As a person pauses before the next key (ScreenReaderTestCase.type says why).
+        time.sleep(ScreenReaderTestCase.TYPING_PAUSE * busy_factor())
+        start = len(self.session.spoken())
+        self.keyboard.press("Tab")
+        self.wait_to_hear(BUTTON, start)
+        start = len(self.session.spoken())
+        self.keyboard.press("space")
+        wait_until("Orca to say the winner", lambda: any(
+            WINNER.search(text) for text in self.session.spoken_texts(start)), PATIENCE)
+        time.sleep(1.6)  # three steps of the colour cycle, in which nothing more is said
+        heard = [text for text in self.session.spoken_texts(start) if text.strip() != "space"]
+        self.assertEqual(len(heard), 2, heard)
+        self.assertIn(BUSY_SPOKEN, heard[0])
+        self.assertRegex(heard[1], r"恭喜!被抽中的是: [1-5]號")
+
+        self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
+        self.close_window()
+
+    def wait_to_hear(self, text, since):
+        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), PATIENCE)
+
+    def report_what_was_spoken(self):
+        print("\nWhat the voice was given (language | voice | text):")
+        for utterance in self.session.spoken():
+            print("  " + " | ".join(utterance))
+        if self.session.output_of(PROGRAM):
+            print("What the program wrote:\n" + self.session.output_of(PROGRAM))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
