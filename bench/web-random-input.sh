@@ -28,13 +28,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
     esac
 done
-build=$(realpath "${1:-build}")
-page=$(ls "$build"/web/lottery-*.html 2>/dev/null | head -n 1)
-[ -n "$page" ] || { echo "no page in $build/web: build it with -DLOTTERY_WEB=ON first" >&2; exit 2; }
-modules=$build/tests/web
-if [ ! -d "$modules/node_modules/puppeteer-core" ]; then
-    (cd "$modules" && npm ci --no-audit --no-fund --prefer-offline >&2)
-fi
+. bench/web-build.sh
 
 cd tests/web
 LOTTERY_PAGE=$page LOTTERY_WEB_MODULES=$modules LOTTERY_BROWSER=$browser LOTTERY_SECONDS=$seconds \
