@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 
 // libwebkit2gtk-4.1-0 installs MiniBrowser among its helpers in the library folder of the
 // machine's architecture, which this finds rather than naming one.
-export function findMiniBrowser() {
+function findMiniBrowser() {
   const roots = ['/usr/lib', '/usr/libexec'];
   const candidates = roots.flatMap((root) => {
     let entries = [];
@@ -295,7 +295,7 @@ class WebKitPage {
   // outerHeight, which lag behind a resize, it once asked WebKit for a window of negative height.
   async setViewport({ width, height }) {
     const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
-    let shown = await viewport();
+    let shown;
     for (let attempt = 0; attempt < 3; attempt++) {
       const frame = await this.command('GET', '/window/rect');
       shown = await viewport();
@@ -317,8 +317,8 @@ class WebKitPage {
 }
 
 class WebKitBrowser {
-  constructor({ xvfb, driver, session, home, version, display }) {
-    Object.assign(this, { xvfb, driver, session, home, browserVersion: version, display });
+  constructor({ xvfb, driver, session, home, version }) {
+    Object.assign(this, { xvfb, driver, session, home, browserVersion: version });
     this.queue = Promise.resolve();
     this.current = home;
     this.timeout = undefined;
@@ -373,17 +373,15 @@ class WebKitBrowser {
     } finally {
       this.driver.process.kill();
       // MiniBrowser, should it outlive its session, ends with its X server.
-      this.xvfb?.process.kill();
+      this.xvfb.process.kill();
     }
   }
 }
 
-// Starts MiniBrowser under a new virtual X server, or on `display` when one is given; `env`
-// adds to the browser's environment.
-export async function launchWebKit({ display, env = {} } = {}) {
-  const xvfb = display ? undefined : await startXvfb();
-  const browserEnv = { ...process.env, DISPLAY: display ?? xvfb.display,
-    ...(display ? {} : { NO_AT_BRIDGE: '1' }), ...env };
+// Starts MiniBrowser under a new virtual X server of its own, away from any accessibility bus.
+export async function launchWebKit() {
+  const xvfb = await startXvfb();
+  const browserEnv = { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1' };
   let driver;
   try {
     driver = await startDriver(browserEnv);
@@ -396,10 +394,10 @@ export async function launchWebKit({ display, env = {} } = {}) {
     const home = (await (await fetch(`${driver.url}/session/${value.sessionId}/window`)).json())
       .value;
     return new WebKitBrowser({ xvfb, driver, session: value.sessionId, home,
-      version: value.capabilities.browserVersion, display: browserEnv.DISPLAY });
+      version: value.capabilities.browserVersion });
   } catch (error) {
     driver?.process.kill();
-    xvfb?.process.kill();
+    xvfb.process.kill();
     throw error;
   }
 }
