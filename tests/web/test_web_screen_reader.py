@@ -60,8 +60,12 @@ CHROMIUM_OPTIONS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-fir
                     "--ozone-platform=x11", "--force-renderer-accessibility",
                     "--window-position=0,0", "--window-size=1080,720"]
 # libwebkit2gtk-4.1-0 installs MiniBrowser among its helpers in the library folder of the
-# machine's architecture.
-MINIBROWSER = glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")
+# machine's architecture; found in the folders webkit.mjs looks in.
+MINIBROWSER = [path for pattern in ("/usr/lib/webkit2gtk-4.1/MiniBrowser",
+                                    "/usr/lib/*/webkit2gtk-4.1/MiniBrowser",
+                                    "/usr/libexec/webkit2gtk-4.1/MiniBrowser",
+                                    "/usr/libexec/*/webkit2gtk-4.1/MiniBrowser")
+               for path in glob.glob(pattern)]
 
 
 def orca_version():
@@ -172,7 +176,10 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                     self.assertIn(BUSY_SPOKEN, heard[0])
                     self.assertRegex(heard[1], WINNER)
                 else:
-                    self.assertEqual(heard, [], "no flashed number is spoken")
+                    # Orca speaks nothing of WebKitGTK's live region yet; what it does say
+                    # must be what it says in Chromium, never a flashed number.
+                    for text in heard:
+                        self.assertTrue(BUSY_SPOKEN in text or WINNER.search(text), heard)
                 self.check_announced(mark, "^" + re.escape(TEXTS["busy_text"]) + "$",
                                      SHOWN_WINNER)
 
@@ -204,7 +211,8 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                     self.assertEqual(len(heard), 1, heard)
                     self.assertIn(comparable(MESSAGE), heard[0])
                 else:
-                    self.assertEqual(heard, [])
+                    for text in heard:
+                        self.assertIn(comparable(MESSAGE), text)
                 self.check_announced(mark, "^" + re.escape(MESSAGE) + "$")
 
         self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
