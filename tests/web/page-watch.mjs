@@ -5,6 +5,8 @@
 // whether the page refused it, script errors, and how long the page kept its main thread busy
 // after each event and timer. A judge in the test reads that log and fails on the first fault.
 
+import { cpus, loadavg } from 'node:os';
+
 import { texts, winnerOf } from './browsers.mjs';
 
 export const maxEntryLength = 1000;
@@ -12,6 +14,12 @@ export const maxEntryLength = 1000;
 export const longTaskMs = 250;
 // ...but for inserts bigger than this, which the browser itself takes its time to read.
 export const bigInsertLength = 10000;
+// A span of the main thread is the time from an event or a timer to the next task, which a machine
+// busier than its cores stretches, as the desktop program's tests reckon it: the bound stretches
+// by as much.
+function busyFactor() {
+  return Math.max(1, loadavg()[0] / cpus().length);
+}
 // Browsers round timer and performance.now() readings to a millisecond or so.
 const roundingMs = 2;
 const numberStepMs = 100;
@@ -205,7 +213,7 @@ export class PageJudge {
     for (const span of taken.spans) {
       if (span.test) continue;
       this.spans.push(span);
-      if (this.failOnLongTasks && span.ms > longTaskMs && !span.bigInsert) {
+      if (this.failOnLongTasks && span.ms > longTaskMs * busyFactor() && !span.bigInsert) {
         throw new Fault(`the page kept its main thread for ${span.ms.toFixed(0)} ms after a ` +
           `${span.what} in action ${span.action}`);
       }

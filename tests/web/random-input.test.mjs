@@ -28,7 +28,8 @@ const seconds = Number(process.env.LOTTERY_SECONDS || 60);
 const actionCount = Number(process.env.LOTTERY_ACTIONS || 0);
 const seed = Number(process.env.LOTTERY_SEED || 0) || randomInt(1, 2 ** 32);
 const biggestInsert = 100000;
-const narrowestWebKit = { width: 450, height: 100 };
+// MiniBrowser's window takes no width under the narrow window's nor a height under its toolbar's.
+const narrowestWebKit = { width: viewports['narrow window']?.width, height: 100 };
 const characters = new Intl.Segmenter('zh-Hant', { granularity: 'grapheme' });
 // However busy the machine, a draw of two seconds has ended by then.
 const drawEndsWithinMs = 60000;
@@ -217,7 +218,6 @@ class RandomInput {
     const size = kind === 'tiny' ? { width: this.texts.int(10, 80), height: this.texts.int(10, 60) }
       : kind === 'any' ? { width: this.texts.int(100, 1920), height: this.texts.int(60, 1100) }
         : { width: viewports[kind].width, height: viewports[kind].height };
-    // MiniBrowser's window takes no width under about 450 px nor a height under its toolbar's.
     if (browserName === 'webkit') {
       size.width = Math.max(size.width, narrowestWebKit.width);
       size.height = Math.max(size.height, narrowestWebKit.height);
