@@ -38,6 +38,7 @@ from desktop_session import DesktopSession, wait_until  # noqa: E402
 from gi.repository import Atspi  # noqa: E402
 from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
 from processes import stop  # noqa: E402
+from rainbow import RAINBOW, text_colour  # noqa: E402
 from screen_reader_session import (ScreenReaderSession, ScreenReaderTestCase,  # noqa: E402
                                    comparable)
 from x11_program import PATIENCE, TITLE, busy_factor  # noqa: E402
@@ -46,10 +47,6 @@ PROGRAM = sys.argv.pop(1)
 PROMPT = "輸入抽籤範圍（例如：1-100）:"
 BUTTON = "開始抽籤"
 BUSY_SPOKEN = "抽籤中"
-# The colours of the winner's cycle, as the toolkit knows their names (CSS colour keywords).
-RAINBOW = [("red", (255, 0, 0)), ("orange", (255, 165, 0)), ("yellow", (255, 255, 0)),
-           ("green", (0, 128, 0)), ("blue", (0, 0, 255)), ("indigo", (75, 0, 130)),
-           ("violet", (238, 130, 238))]
 COLOURS = dict(RAINBOW)
 
 
@@ -69,12 +66,9 @@ def frame_of(pid):
     return None
 
 
-def text_colour(picture):
-    """The rainbow colour that most pixels have exactly, if enough do to be text (the inside of
-    every stroke has the text's own colour, whatever the smoothing of its edges)."""
-    counts = {name: picture.count(rgb) for name, rgb in RAINBOW}
-    name = max(counts, key=counts.get)
-    return name if counts[name] > 50 else None
+def colour_of_text(picture):
+    """The rainbow colour of the text in `picture`, if any."""
+    return text_colour({name: picture.count(rgb) for name, rgb in RAINBOW})
 
 
 class MutterSession(unittest.TestCase):
@@ -203,8 +197,8 @@ class MutterTest(MutterSession):
         wait_until("the monitor filled",
                    lambda: self.screen.frame().fills(self.screen.frame().light_box()), PATIENCE)
         # A colour painted after the window filled the monitor.
-        before = text_colour(self.screen.frame())
-        wait_until("the next colour", lambda: text_colour(self.screen.frame()) not in (
+        before = colour_of_text(self.screen.frame())
+        wait_until("the next colour", lambda: colour_of_text(self.screen.frame()) not in (
             before, None), PATIENCE)
         large = wait_until("the winner", self.winner_box, PATIENCE)
         widened = (large[2] - large[0]) / (normal[2] - normal[0])
@@ -232,14 +226,14 @@ class MutterTest(MutterSession):
             text = self.widgets.result_text()
             if not texts or texts[-1] != text:
                 texts.append(text)
-            colours.add(text_colour(self.screen.frame()))
+            colours.add(colour_of_text(self.screen.frame()))
             return WINNER.fullmatch(text) and any(t == BUSY or t.isdigit() for t in texts)
         wait_until("the winner", winner, PATIENCE)
         return texts, colours
 
     def winner_box(self):
         picture = self.screen.frame()
-        colour = text_colour(picture)
+        colour = colour_of_text(picture)
         return picture.colour_box(COLOURS[colour]) if colour else None
 
     def check_colour_cycle(self):
@@ -256,7 +250,7 @@ class MutterTest(MutterSession):
         while not (seen and seen[-1][0] == len(names) - 1) and time.monotonic() < deadline:
             time.sleep(0.01)
             previous_look, look = look, time.monotonic()
-            colour = text_colour(self.screen.frame())
+            colour = colour_of_text(self.screen.frame())
             if colour is None or (seen and names.index(colour) == seen[-1][0]):
                 continue
             if seen and names.index(colour) < seen[-1][0]:

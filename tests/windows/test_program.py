@@ -32,17 +32,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from pinger import Pinger  # noqa: E402
 from processes import stop  # noqa: E402
+from rainbow import RAINBOW, text_colour  # noqa: E402
 from random_input import Fault, RandomInput  # noqa: E402
 import window_manager_requests as wm  # noqa: E402
 from wine_session import WineSession  # noqa: E402
 from x11_program import PATIENCE, TITLE, RunningProgram, busy_factor  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
-
-# The colours of the winner's cycle, as the toolkit knows their names (CSS colour keywords).
-RAINBOW = [("red", (255, 0, 0)), ("orange", (255, 165, 0)), ("yellow", (255, 255, 0)),
-           ("green", (0, 128, 0)), ("blue", (0, 0, 255)), ("indigo", (75, 0, 130)),
-           ("violet", (238, 130, 238))]
 
 
 class WineProgram(RunningProgram):
@@ -74,9 +70,7 @@ class WineProgram(RunningProgram):
 
     def text_colour(self):
         """The rainbow colour that most pixels have, if enough do to be text."""
-        counts = self.text_colours()
-        name = max(counts, key=counts.get)
-        return name if counts[name] > 50 else None
+        return text_colour(self.text_colours())
 
     def painted(self):
         """Whether the window shows its texts: black pixels of the prompt and the button."""
@@ -291,7 +285,9 @@ class WineSmallScreenTest(WineProgram):
         result = subprocess.run(self.wine.command([os.environ["REPORT_WINDOW_RECTS"]]),
                                 env=self.wine.environment(), input=TITLE.encode() + b"\n",
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        if result.returncode != 0:
+            # Not an assertion, which the wait for the window to settle would take for its own.
+            raise RuntimeError("report_window_rects: " + result.stderr.decode(errors="replace"))
         numbers = [int(field) for field in result.stdout.split()]
         rects = [(left, top, right - left, bottom - top)
                  for left, top, right, bottom in zip(*[iter(numbers[1:])] * 4)]
