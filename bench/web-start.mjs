@@ -16,6 +16,10 @@
 // script) shows what the rest costs: the moment its button is first under a press is as soon as
 // any page with that HTML, style and texts could draw.
 //
+// The least page shows the floor under both: the page's prompt, entry and button with their texts
+// and nothing else, no style and no core, its press showing the busy text at once. An empty page
+// needs no layout before its load event; any page with a button does before a press can find it.
+//
 // The presses come from a script at the top of copies of both pages, beside each other in a
 // folder of their own: WebDriver, which drives WebKit, has no script that runs before a page's
 // own, and puts one there only by writing the page into a blank document, whose navigation would
@@ -135,6 +139,12 @@ const scripts = /<script id="core"[^>]*>[^<]*<\/script>\n<script>[^]*?<\/script>
 if (!scripts.test(pageHtml)) throw new Error('no module and script where the page has them');
 const emptyHtml =
   '<!DOCTYPE html>\n<html lang="zh-Hant">\n<meta charset="utf-8">\n<title></title>\n</html>\n';
+const leastHtml = '<!DOCTYPE html>\n<html lang="zh-Hant">\n<meta charset="utf-8">\n'
+  + `<title>${texts.window_title}</title>\n<label for="range-entry">${texts.range_prompt}</label>\n`
+  + `<input id="range-entry">\n<button id="draw-button" type="button">${texts.draw_button_text}`
+  + '</button>\n<div id="result"></div>\n<script>\ndocument.getElementById("draw-button").onclick'
+  + ` = () => { document.getElementById("result").textContent = "${texts.busy_text}"; };\n`
+  + '</script>\n</html>\n';
 const browser = await launch(browserName);
 try {
   const version = await browser.version();
@@ -143,13 +153,16 @@ try {
   const emptyUrl = file('empty.html', withPresses(emptyHtml, button));
   const coreless = file('without-core.html',
     withPresses(pageHtml.replace(scripts, ''), button, { untilButton: true }));
+  const leastButton = await buttonMiddle(browser, file('least.html', leastHtml));
+  const leastUrl = file('least.html', withPresses(leastHtml, leastButton));
   const kinds = {
     page: () => once(browser, pageUrl, 'drawing'),
     empty: () => once(browser, emptyUrl),
     coreless: () => once(browser, coreless, 'button'),
+    least: () => once(browser, leastUrl, 'drawing'),
   };
   await kinds.empty();
-  const seen = { page: [], empty: [], coreless: [] };
+  const seen = { page: [], empty: [], coreless: [], least: [] };
   const order = Object.keys(kinds);
   for (let run = 0; run < runs; run++) {
     // Turns in a changing order, so that none always comes right after another's tab has closed.
@@ -158,17 +171,21 @@ try {
       seen[kind].push(await kinds[kind]());
     }
   }
-  const { page, empty, coreless: withoutCore } = seen;
+  const { page, empty, coreless: withoutCore, least } = seen;
   console.log(`# ${version}: ${runs} turns, ms from the start of navigation`);
   const drawing = row('the page: a press starts a draw', page.map((t) => t.drawing));
   row('the page: its button under a press', page.map((t) => t.button));
   row('the page: first paint of its texts', page.map((t) => t.paint));
   row('the page: load event', page.map((t) => t.load));
   row('without its core: button under a press', withoutCore.map((t) => t.button));
+  const leastDrawing = row('the least page: a press answers', least.map((t) => t.drawing));
   const load = row('an empty page: load event', empty.map((t) => t.load));
   row('presses tried until one drew', page.map((t) => t.tries), 0);
-  console.log(`${'ratio of the medians'.padEnd(38)} ${(drawing / load).toFixed(2).padStart(8)}`);
+  const ratio = (name, value) => console.log(`${name.padEnd(38)} ${value.toFixed(2).padStart(8)}`);
+  ratio('ratio of the medians', drawing / load);
   row('ratio in each turn', page.map((t, i) => t.drawing / empty[i].load), 2);
+  ratio('the least page: ratio of the medians', leastDrawing / load);
+  ratio('the page to the least page', drawing / leastDrawing);
 } finally {
   await browser.close();
   rmSync(folder, { recursive: true, force: true });
