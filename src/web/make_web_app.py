@@ -63,8 +63,10 @@ def widened_policy(page):
         sys.exit("make_web_app.py: the page has no Content-Security-Policy")
     directives = {}
     for directive in html.unescape(match.group(2)).split(";"):
-        name, *sources = directive.split()
-        directives[name] = sources
+        # A policy may end with a semicolon, or repeat one.
+        if directive.strip():
+            name, *sources = directive.split()
+            directives[name] = sources
     for name, source in POLICY_ADDITIONS.items():
         sources = directives.setdefault(name, [])
         if source not in sources:
