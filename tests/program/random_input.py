@@ -168,6 +168,11 @@ class RandomInput:
             self.other_window = root.create_window(0, 0, 300, 200, 0,
                                                    self.display.screen().root_depth)
             self.other_window.set_wm_name("another program")
+            # Clicks and menus meant for a tiny or covered program window can land on this
+            # window's title bar and choose Close there. A window manager kills the X connection
+            # of a window that takes no WM_DELETE_WINDOW, and that connection is the driver's
+            # own; told to close, this window stays, as one asking to save its work would.
+            self.other_window.set_wm_protocols([self.display.intern_atom("WM_DELETE_WINDOW")])
             self.other_window.map()
         self.note("focus to another window", 1)
         wm.activate(self.display, self.other_window)
