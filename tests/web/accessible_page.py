@@ -72,9 +72,16 @@ class AccessiblePage:
             self.announced.append(text.rstrip("\u200b"))
 
     def focus(self):
-        """The role and name of what has the focus, and its text. What took the focus before
-        this listened is looked for among the session's accessibles."""
-        focus = self.focused[-1] if self.focused else focused_in(Atspi.get_desktop(0))
+        """The role and name of what has the focus, and its text: the innermost focused thing in
+        the last to take the focus that still has it, as the browser's view or the document may
+        take it after the thing in the page that has it. What took the focus before this
+        listened is looked for among the session's accessibles."""
+        for source in reversed(self.focused):
+            focus = focused_in(source)
+            if focus is not None:
+                break
+        else:
+            focus = focused_in(Atspi.get_desktop(0))
         if focus is None:
             return None
         return focus.get_role_name(), focus.get_name(), text_of(focus)

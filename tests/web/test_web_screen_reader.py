@@ -107,7 +107,8 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             else:
                 wait_until(what, until, seconds)
         elif not self.page.listen(seconds, until):
-            raise AssertionError("timed out waiting for " + what)
+            raise AssertionError("timed out waiting for %s (the focus: %r)"
+                                 % (what, self.page.focus()))
 
     def check_entry(self, text):
         """That the focus is in the entry, named after the prompt and holding `text`, where
