@@ -185,7 +185,8 @@ class RandomInput:
         if request == "maximize":
             wm.maximize(self.display, self.window)
         elif request == "full screen":
-            wm.full_screen(self.display, self.window)
+            if self.program.system_full_screen:
+                wm.full_screen(self.display, self.window)
         elif request == "resize":
             wm.move_resize(self.display, self.window, self.random.randint(0, 400),
                            self.random.randint(0, 300), self.random.randint(100, 1600),

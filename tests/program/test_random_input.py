@@ -54,6 +54,7 @@ class ReadableProgram:
         # A question over AT-SPI that the program does not answer raises this.
         self.unanswered = GLib.Error
         self.types_any_character = True
+        self.system_full_screen = True
         self.checked_output = 0
 
     def scratch(self, name):

@@ -345,6 +345,12 @@ class WineRandomInputTest(WineProgram):
     # character a key for the moment, and answered no ping for 5 s while a range in Devanagari
     # digits was typed.
     types_any_character = False
+    # Windows has no request from outside a program that makes its window full screen: that is
+    # the program's own F11. Wine turns an X window manager's full-screen toggle into a resize,
+    # after which Qt's Windows plugin holds the window in its normal state with the style of full
+    # screen, fixed at a size no user of Windows could give it. The request is still drawn from
+    # the seed, so seeds replay the same input elsewhere.
+    system_full_screen = False
     # Wine answers a ping from the thread that owns the window, when it reads its X events; but
     # that thread also does wine's own work there, which took 1.2 to 3.2 s on the first paste
     # and keys after the start. So the pings are measured, and the last draw is judged: the
