@@ -29,13 +29,13 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, pagePath, texts } from '../tests/web/browsers.mjs';
+import { launch, pagePath, texts, viewports } from '../tests/web/browsers.mjs';
 
 const runs = Number(process.argv[2] || 15);
 const browserName = process.argv[3] || 'chromium';
 
 // The window of the desktop program.
-const viewport = { width: 1080, height: 720 };
+const viewport = viewports.desktop;
 
 // Runs in the tab before any of the page's own scripts. A message to itself is a task of its own, with
 // no clamping as nested timeouts have, so the presses come as often as the page lets them.

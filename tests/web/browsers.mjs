@@ -29,6 +29,25 @@ export const browserName = process.env.LOTTERY_BROWSER || 'chromium';
 export const shared = JSON.parse(readFileSync(new URL('../shared/texts.json', import.meta.url)));
 export const texts = shared.texts;
 
+// The draw as the core declares it: the tests judge the page by the core's own figures.
+const sequenceHeader = readFileSync(new URL('../../src/core/draw_sequence.h', import.meta.url),
+  'utf8');
+function declared(name) {
+  const match = sequenceHeader.match(new RegExp(`\\b${name}\\b\\s*(?:=|\\{)\\s*([^;}]*)`));
+  if (!match) throw new Error(`no ${name} in draw_sequence.h`);
+  return match[1].trim();
+}
+export const drawSequence = {
+  numbers: Number(declared('animation_steps')),
+  numberStepMs: Number(declared('animation_step')),
+  colorStepMs: Number(declared('color_step')),
+  initialColor: JSON.parse(declared('initial_color')),
+  numberColor: JSON.parse(declared('number_color')),
+  rainbow: [...declared('rainbow_colors').matchAll(/"(\w+)"/g)].map((m) => m[1]),
+};
+// Browsers round timer and performance.now() readings to a millisecond or so.
+export const roundingMs = 2;
+
 export function winnerText(number) {
   return texts.winner_prefix + number + texts.winner_suffix;
 }

@@ -7,12 +7,10 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { drawWith, launch, openPage, recorded, resultState, setEntry, startRecording, texts,
-  winnerOf } from './browsers.mjs';
+import { drawSequence, drawWith, launch, openPage, recorded, resultState, roundingMs, setEntry,
+  startRecording, texts, winnerOf } from './browsers.mjs';
 
-const rainbow = ['red', 'orange', 'yellow', 'green', 'blue', 'indigo', 'violet'];
-// Browsers round timer and performance.now() readings to a millisecond or so.
-const roundingMs = 2;
+const { rainbow } = drawSequence;
 
 let browser;
 let page;

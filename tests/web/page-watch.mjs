@@ -7,7 +7,7 @@
 
 import { cpus, loadavg } from 'node:os';
 
-import { texts, winnerOf } from './browsers.mjs';
+import { drawSequence, roundingMs, texts, winnerOf } from './browsers.mjs';
 
 export const maxEntryLength = 1000;
 // The page's own bound on how long it may keep its main thread after an event or a timer...
@@ -20,14 +20,10 @@ export const bigInsertLength = 10000;
 function busyFactor() {
   return Math.max(1, loadavg()[0] / cpus().length);
 }
-// Browsers round timer and performance.now() readings to a millisecond or so.
-const roundingMs = 2;
-const numberStepMs = 100;
-const colorStepMs = 500;
-const rainbow = ['red', 'orange', 'yellow', 'green', 'blue', 'indigo', 'violet'];
+const { numberStepMs, colorStepMs, rainbow } = drawSequence;
 
 // Runs in the page (page.evaluate) once it has its core: starts the watch, window.lotteryWatch.
-function watchInPage(bigInsert) {
+function watchInPage(bigInsert, winnerPrefix) {
   const entry = document.getElementById('range-entry');
   const button = document.getElementById('draw-button');
   const result = document.getElementById('result');
@@ -108,7 +104,7 @@ function watchInPage(bigInsert) {
     set(text) {
       textContent.set.call(this, text);
       change({ text: String(text) });
-      if (String(text).startsWith(window.lotteryWatchWinnerPrefix)) watch.winners += 1;
+      if (String(text).startsWith(winnerPrefix)) watch.winners += 1;
     },
   });
   // A style's colour is no accessor that can be wrapped in every browser: the label hands out a
@@ -176,9 +172,7 @@ function watchInPage(bigInsert) {
 }
 
 export async function watchPage(page) {
-  await page.evaluate((prefix) => { window.lotteryWatchWinnerPrefix = prefix; },
-    texts.winner_prefix);
-  await page.evaluate(watchInPage, bigInsertLength);
+  await page.evaluate(watchInPage, bigInsertLength, texts.winner_prefix);
 }
 
 // Waits until the page has shown `count` winners since its watch began.
@@ -272,7 +266,7 @@ export class PageJudge {
     if (step.text !== undefined && this.unannounced !== null) {
       throw new Fault(`${JSON.stringify(this.unannounced)} was not given to the live region`);
     }
-    if (step.color !== undefined && !['blue', 'red', ...rainbow].includes(step.color)) {
+    if (step.color !== undefined && ![drawSequence.initialColor, drawSequence.numberColor, ...rainbow].includes(step.color)) {
       throw new Fault(`the label turned ${step.color}`);
     }
     const within = this.press ?? this.insert;
@@ -331,7 +325,7 @@ export class PageJudge {
 
   judgeNumber(step) {
     if (!this.draw) throw new Fault(`the number ${step.text} shown with no draw`);
-    if (this.draw.numbers === 20) throw new Fault('a 21st number in a draw');
+    if (this.draw.numbers === drawSequence.numbers) throw new Fault('one number too many in a draw');
     if (step.color !== 'red') throw new Fault(`a number shown in ${step.color}`);
     this.inBounds(BigInt(step.text), 'the number');
     if (this.draw.lastNumber !== null) {
@@ -343,7 +337,7 @@ export class PageJudge {
 
   judgeWinner(step) {
     if (!this.draw) throw new Fault(`the winner ${step.text} with no draw`);
-    if (this.draw.numbers !== 20) {
+    if (this.draw.numbers !== drawSequence.numbers) {
       throw new Fault(`the winner after ${this.draw.numbers} numbers`);
     }
     this.notEarly(step, this.draw.lastNumber, numberStepMs, 'the winner');
