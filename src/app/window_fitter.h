@@ -8,7 +8,8 @@ class QTimer;
 class QWidget;
 
 // Opens a window where it can be seen whole: at the design size where its screen's free area holds
-// it with its frame, otherwise smaller and centred there (placeWindow()).
+// it with its frame, otherwise smaller and centred there (placeWindow()). On Windows, which leaves
+// a window where Qt first put it, the window is centred at either size.
 //
 // Windows knows a window's frame as soon as the window exists; an X11 window manager frames a
 // window only once it is shown. So the window is placed first with the frame the platform knows,

@@ -9,12 +9,12 @@ WindowPlacement placeWindow(const QRect &available, const QMargins &frame, Windo
     const QSize room = available.size().shrunkBy(frame);
     const bool designFits =
         room.width() >= designClientSize.width() && room.height() >= designClientSize.height();
-    if (designFits && placer == WindowPlacer::WindowManager)
-        return { designClientSize, std::nullopt };
-
     const QSize fitted = designFits
         ? designClientSize
         : designClientSize.scaled(room, Qt::KeepAspectRatio).expandedTo(minimumClientSize);
+    if (designFits && placer == WindowPlacer::WindowManager)
+        return { fitted, std::nullopt };
+
     const QSize framed = fitted.grownBy(frame);
     const QPoint frameTopLeft(available.x() + (available.width() - framed.width()) / 2,
         available.y() + std::max(0, (available.height() - framed.height()) / 2));
