@@ -282,9 +282,8 @@ class WineSmallScreenTest(WineProgram):
     def window_rects(self):
         """Windows' own view of the window: its DPI, its frame and its client area, and the free
         area of its monitor, each as x, y, width, height."""
-        result = subprocess.run(self.wine.command([os.environ["REPORT_WINDOW_RECTS"]]),
-                                env=self.wine.environment(), input=TITLE.encode() + b"\n",
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        result = self.wine.run([os.environ["REPORT_WINDOW_RECTS"]], input=TITLE.encode() + b"\n",
+                               capture_output=True, timeout=60)
         if result.returncode != 0:
             # Not an assertion, which the wait for the window to settle would take for its own.
             raise RuntimeError("report_window_rects: " + result.stderr.decode(errors="replace"))

@@ -149,9 +149,8 @@ class ScreenReaderTest(RunningProgram):
         the recorder wrote then: (depth, control type, has the keyboard focus, name) for each
         element, depth first."""
         before = len(read_records(self.log))
-        result = subprocess.run(self.wine.command([REQUEST_PROVIDER]), env=self.wine.environment(),
-                                input=TITLE.encode() + b"\n", stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
+        result = self.wine.run([REQUEST_PROVIDER], input=TITLE.encode() + b"\n",
+                               capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         records = read_records(self.log)
         loaded = [record for record in records if record[0] == "loaded"]

@@ -126,8 +126,10 @@ class WineSession:
         return ["wine", *args]
 
     def run(self, args, windows_env=None, **kwargs):
-        """subprocess.run of `wine args...`; args[0] is a Windows or Unix path, or a name."""
-        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        """subprocess.run of `wine args...`; args[0] is a Windows or Unix path, or a name.
+        Standard input is empty unless `input` gives it."""
+        if "input" not in kwargs:
+            kwargs.setdefault("stdin", subprocess.DEVNULL)
         return subprocess.run(self.command(args), env=self.environment(windows_env), **kwargs)
 
     def popen(self, args, windows_env=None, **kwargs):
