@@ -75,17 +75,28 @@ if (browserName === 'webkit') {
 
 // This machine's network is closed: Chromium's own background connections (updates, sync,
 // QUIC probes) would otherwise wait on it, and a shared profile would carry state between runs.
+// Headless, Chromium and Firefox have no pointer at all, (pointer: none), which no user has: they
+// get a computer's mouse, as WebKitGTK has on its X server; a viewport with hasTouch makes it a
+// touch screen in Chromium, and in Firefox the pointer is the profile's.
 const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--blink-settings=primaryPointerType=4,availablePointerTypes=4,primaryHoverType=2,' +
+  'availableHoverTypes=2'];
+// Firefox's pointer capabilities: 1 coarse, 2 fine, 4 hover.
+export const firefoxPointer = {
+  mouse: { 'ui.primaryPointerCapabilities': 6, 'ui.allPointerCapabilities': 6 },
+  touchScreen: { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 },
+};
 
-// `firefoxPrefs` are preferences for Firefox beyond puppeteer's own.
-export async function launch(name = browserName, { firefoxPrefs = {} } = {}) {
-  if (name === 'webkit') return launchWebKit();
+// `firefoxPrefs` are preferences for Firefox beyond puppeteer's own; `webkitScale` is the
+// devicePixelRatio of WebKitGTK's display, which its windows cannot change.
+export async function launch(name = browserName, { firefoxPrefs = {}, webkitScale = 1 } = {}) {
+  if (name === 'webkit') return launchWebKit({ scale: webkitScale });
   if (name === 'firefox') {
     // puppeteer makes a fresh profile with its own preferences, which turn Firefox's
     // background connections off, and talks WebDriver BiDi to it.
     return puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-      headless: true, extraPrefsFirefox: firefoxPrefs });
+      headless: true, extraPrefsFirefox: { ...firefoxPointer.mouse, ...firefoxPrefs } });
   }
   if (name !== 'chromium') throw new Error('unknown browser ' + name);
   const profile = mkdtempSync(join(tmpdir(), 'lottery-chromium-'));

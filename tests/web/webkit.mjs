@@ -293,22 +293,33 @@ class WebKitPage {
   // take is an error rather than a test of another size.
   // The window's frame is the driver's to tell: measured from the page's outerWidth and
   // outerHeight, which lag behind a resize, it once asked WebKit for a window of negative height.
-  async setViewport({ width, height }) {
-    const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+  // The display's scale is the browser's (launchWebKit), so a viewport of another
+  // deviceScaleFactor is refused too.
+  async setViewport({ width, height, deviceScaleFactor = 1 }) {
+    const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight,
+      scale: devicePixelRatio }));
     let shown;
     for (let attempt = 0; attempt < 3; attempt++) {
       const frame = await this.command('GET', '/window/rect');
       shown = await viewport();
+      if (shown.scale !== deviceScaleFactor) break;
       if (shown.width === width && shown.height === height) return;
       await this.command('POST', '/window/rect', {
         width: Math.max(1, width + frame.width - shown.width),
         height: Math.max(1, height + frame.height - shown.height) });
     }
     shown = await viewport();
-    if (shown.width === width && shown.height === height) return;
-    throw new Error(`WebKit shows ${shown.width}x${shown.height}, not ${width}x${height}`);
+    if (shown.width === width && shown.height === height && shown.scale === deviceScaleFactor) {
+      return;
+    }
+    throw new Error(`WebKit shows ${shown.width}x${shown.height} at devicePixelRatio ` +
+      `${shown.scale}, not ${width}x${height} at ${deviceScaleFactor}`);
   }
 
+  // The viewport as the screen shows it, a PNG at the display's pixels.
+  async screenshot() {
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
 
   async close() {
     await this.command('DELETE', '/window');
@@ -378,10 +389,12 @@ class WebKitBrowser {
   }
 }
 
-// Starts MiniBrowser under a new virtual X server of its own, away from any accessibility bus.
-export async function launchWebKit() {
+// Starts MiniBrowser under a new virtual X server of its own, away from any accessibility bus,
+// at `scale` device pixels to a CSS pixel (GTK's scale of the display, a whole number).
+export async function launchWebKit({ scale = 1 } = {}) {
   const xvfb = await startXvfb();
-  const browserEnv = { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1' };
+  const browserEnv = { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1',
+    GDK_SCALE: String(scale) };
   let driver;
   try {
     driver = await startDriver(browserEnv);
