@@ -13,7 +13,7 @@ import { contrastShare, decodePng, largeTextContrast } from './contrast.mjs';
 // Of the label's pixels that differ from the page's background, the share at least 3:1 from it.
 // Edged text in the lightest colour has about half; plain yellow text has none, as no mix of
 // yellow and white reaches 3:1.
-const leastShare = 0.35;
+const leastShare = 0.4;
 
 const sizes = {
   '1080x720': { viewport: viewports.desktop },
@@ -132,6 +132,7 @@ for (const [sizeName, { viewport, webkitScale = 1 }] of Object.entries(sizes)) {
     });
 
     test('every step stands out: its text at 3:1 or more from the background', async () => {
+      const short = [];
       for (const [i, phase] of phases.entries()) {
         // The message on the untouched page, then the numbers and the winner of one draw.
         if (i === 0) {
@@ -146,9 +147,11 @@ for (const [sizeName, { viewport, webkitScale = 1 }] of Object.entries(sizes)) {
         shares.push(`${phase.color} ${share.toFixed(2)}`);
         assert.ok(differing > 0, `${phase.name}: no text to be seen`);
         assert.equal(scale, viewport.deviceScaleFactor ?? 1);
-        assert.ok(share >= leastShare, `${phase.name}: ${(share * 100).toFixed(1)}% of its ` +
-          `${differing} pixels at ${largeTextContrast}:1, not ${leastShare * 100}%`);
+        if (share < leastShare) {
+          short.push(`${phase.name}: ${(share * 100).toFixed(1)}% of its ${differing} pixels`);
+        }
       }
+      assert.deepEqual(short, [], `under ${leastShare * 100}% at ${largeTextContrast}:1`);
     });
 
     test('plain yellow text, without its edge, falls short of the same measure', async () => {
