@@ -13,11 +13,11 @@ const phoneSized = viewports.phone ?? viewports['narrow window'];
 
 const cases = [
   { name: 'a phone\'s touch screen', viewport: phoneSized, pointer: 'coarse' },
-  { name: 'a tablet\'s touch screen at 1080x720', pointer: 'coarse',
+  { name: 'a tablet\'s touch screen', pointer: 'coarse',
     viewport: { ...viewports.desktop, hasTouch: true } },
   { name: 'a mouse in a phone-sized window', pointer: 'fine',
     viewport: { width: phoneSized.width, height: phoneSized.height } },
-  { name: 'a mouse at 1080x720', viewport: viewports.desktop, pointer: 'fine' },
+  { name: 'a mouse in a computer\'s window', viewport: viewports.desktop, pointer: 'fine' },
 ];
 
 // One browser for each pointer where the pointer is the browser's, one for all elsewhere.
