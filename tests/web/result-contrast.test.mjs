@@ -65,20 +65,21 @@ function holdTimers(page) {
   });
 }
 
-// Lets the page's steps go on until the label shows `text` in `color`, then waits for two
-// frames, so that the screen shows it too. It polls on frames: the page's timers are held.
+// Lets the page's steps go on until the label shows `text` in `color`, then holds them there and
+// waits two frames, so that the screen shows it too. It polls on frames: timers are held.
 async function showStep(page, { text, color }) {
   const shown = await page.evaluate((text, color) => new Promise((resolve) => {
     const result = document.getElementById('result');
     const deadline = performance.now() + 30000;
-    let frames = 0;
     const poll = () => {
-      if (frames === 0) window.lotteryRunDueTimers();
-      if (frames === 0 && result.textContent === text && result.style.color === color) frames = 1;
-      else if (frames > 0) frames++;
-      if (frames === 3) resolve(true);
-      else if (performance.now() > deadline) resolve(`${result.textContent} in ${result.style.color}`);
-      else requestAnimationFrame(poll);
+      window.lotteryRunDueTimers();
+      if (result.textContent === text && result.style.color === color) {
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+      } else if (performance.now() > deadline) {
+        resolve(`${result.textContent} in ${result.style.color}`);
+      } else {
+        requestAnimationFrame(poll);
+      }
     };
     poll();
   }), text, color);
@@ -100,8 +101,8 @@ async function labelContrast(page) {
   const scale = image.width / width;
   const inPixels = { x: box.x * scale, y: box.y * scale, width: box.width * scale,
     height: box.height * scale };
-  const corner = [...image.pixels.subarray(0, 3).keys()].map((c) => image.pixels[
-    (Math.floor(inPixels.y) * image.width + Math.floor(inPixels.x)) * 4 + c]);
+  const cornerAt = (Math.floor(inPixels.y) * image.width + Math.floor(inPixels.x)) * 4;
+  const corner = [...image.pixels.subarray(cornerAt, cornerAt + 3)];
   assert.deepEqual(corner, background, 'the corner of the label\'s room is the page\'s background');
   return { ...contrastShare(image, inPixels, background), scale };
 }
