@@ -75,9 +75,9 @@ if (browserName === 'webkit') {
 
 // This machine's network is closed: Chromium's own background connections (updates, sync,
 // QUIC probes) would otherwise wait on it, and a shared profile would carry state between runs.
-// Headless, Chromium and Firefox have no pointer at all, (pointer: none), which no user has: they
-// get a computer's mouse, as WebKitGTK has on its X server; a viewport with hasTouch makes it a
-// touch screen in Chromium, and in Firefox the pointer is the profile's.
+// Headless, Chromium and Firefox have no pointer at all, (pointer: none): they get a computer's
+// mouse, as WebKitGTK has on its X server. A viewport with hasTouch makes Chromium's a touch
+// screen; Firefox's is its profile's (firefoxPointer).
 const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--blink-settings=primaryPointerType=4,availablePointerTypes=4,primaryHoverType=2,' +
