@@ -5,9 +5,13 @@ offline from anywhere it is saved.
 
     make_page.py VERSION SOURCE_DIR CORE_DIR CORE.wasm OUTPUT.html
 
+The page's Content-Security-Policy lets in its own inline scripts and style sheet by their
+SHA-256 hashes and nothing else, so that no script put into the page runs.
+
 The same inputs give the same bytes: nothing of the time or the place of the build goes in.
 """
 import base64
+import hashlib
 import html
 import json
 import re
@@ -75,6 +79,38 @@ def module_imports(wasm):
     return imports
 
 
+def inline_hashes(page, element):
+    """The CSP sources of the texts of every `element` of the page without attributes."""
+    texts = re.findall(f"<{element}>(.*?)</{element}>", page, re.DOTALL)
+    return [f"'sha256-{base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode()}'"
+            for text in texts]
+
+
+def policy(page):
+    """The page's Content-Security-Policy, for a page whose every other placeholder is filled."""
+    directives = {
+        "default-src": ["'none'"],
+        # The page's own scripts by their hashes. Browsers that know hashes (every one since
+        # Chrome 40, Firefox 31 and Safari 10) ignore 'unsafe-inline' beside them; older ones
+        # would otherwise run none, not even the one that tells them they are too old.
+        # 'wasm-unsafe-eval' lets in the core's compilation from Chrome and Edge 97, Firefox 102
+        # and Safari 16 on. Before them, Chrome and Edge 85 to 96 and Safari 14.1 to 15 compile
+        # WebAssembly only under 'unsafe-eval', and Firefox 78 to 101 let it be whatever the
+        # policy says.
+        "script-src": inline_hashes(page, "script")
+        + ["'unsafe-inline'", "'unsafe-eval'", "'wasm-unsafe-eval'"],
+        # The style sheet likewise; the script sets the result's colour through its style object,
+        # which the policy does not judge, as it judges style attributes.
+        "style-src": inline_hashes(page, "style") + ["'unsafe-inline'"],
+        "img-src": ["data:"],
+        # Neither falls back to default-src: a base element would move where a relative address
+        # leads, and a form would send the entry's text away.
+        "base-uri": ["'none'"],
+        "form-action": ["'none'"],
+    }
+    return "; ".join(" ".join([name] + sources) for name, sources in directives.items())
+
+
 def main():
     version, source_dir, core_dir, wasm_path, output = sys.argv[1:]
     source_dir, core_dir = Path(source_dir), Path(core_dir)
@@ -85,8 +121,11 @@ def main():
     script = (source_dir / "page.js").read_text(encoding="utf-8")
     too_old = (source_dir / "too_old.js").read_text(encoding="utf-8")
     too_old = too_old.replace("@MESSAGE@", json.dumps(constant(texts, "browser_too_old_message")))
-    if "</script" in (script + too_old).lower():
-        sys.exit("make_page.py: a script would end its element early")
+    too_old = too_old.replace("@INITIAL_COLOR@",
+                              json.dumps(constant(draw_sequence, "initial_color")))
+    style = (source_dir / "page.css").read_text(encoding="utf-8")
+    if "</script" in (script + too_old).lower() or "</style" in style.lower():
+        sys.exit("make_page.py: a script or the style sheet would end its element early")
     wasm = Path(wasm_path).read_bytes()
     unknown = [".".join(name) for name in module_imports(wasm) if name not in PAGE_IMPORTS]
     if unknown:
@@ -98,8 +137,7 @@ def main():
         "@PROMPT@": html.escape(constant(texts, "range_prompt")),
         "@BUTTON@": html.escape(constant(texts, "draw_button_text")),
         "@MAX_LENGTH@": constant(range_check, "max_range_text_length", r"(\d+)"),
-        "@INITIAL_COLOR@": constant(draw_sequence, "initial_color"),
-        "@STYLE@": (source_dir / "page.css").read_text(encoding="utf-8").strip(),
+        "@STYLE@": style.strip(),
         "@TOO_OLD_SCRIPT@": too_old.strip(),
         "@SCRIPT@": script.strip(),
         "@WASM@": base64.b64encode(wasm).decode("ascii"),
@@ -107,6 +145,8 @@ def main():
     page = (source_dir / "page.html").read_text(encoding="utf-8")
     # One pass, so that no inserted text is searched for placeholders again.
     page = re.sub("|".join(map(re.escape, replacements)), lambda m: replacements[m.group(0)], page)
+    # The policy comes before any inserted text.
+    page = page.replace("@POLICY@", html.escape(policy(page), quote=False), 1)
     Path(output).write_bytes(page.encode("utf-8"))
 
 
