@@ -79,11 +79,19 @@ def module_imports(wasm):
     return imports
 
 
+def csp_hash(text):
+    """The CSP source that lets in an inline script or style sheet of the text `text`."""
+    return f"'sha256-{base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode()}'"
+
+
 def inline_hashes(page, element):
-    """The CSP sources of the texts of every `element` of the page without attributes."""
-    texts = re.findall(f"<{element}>(.*?)</{element}>", page, re.DOTALL)
-    return [f"'sha256-{base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode()}'"
-            for text in texts]
+    """The CSP sources of the texts of every `element` of the page with no src."""
+    texts = re.findall(f"<{element}(?![^>]* src=)[^>]*>(.*?)</{element}>", page, re.DOTALL)
+    # The Nu Html Checker hashes the text trimmed, browsers as it is: the page's elements hold
+    # theirs with no white space around it, so that both hash the same.
+    if any(text != text.strip() for text in texts):
+        sys.exit(f"make_page.py: a {element} element's text has white space around it")
+    return [csp_hash(text) for text in texts]
 
 
 def policy(page):
@@ -93,6 +101,8 @@ def policy(page):
         # The page's own scripts by their hashes. Browsers that know hashes (every one since
         # Chrome 40, Firefox 31 and Safari 10) ignore 'unsafe-inline' beside them; older ones
         # would otherwise run none, not even the one that tells them they are too old.
+        # The core's data block is one of them: browsers never run a data block, but the Nu Html
+        # Checker takes every script element for a script, and run, its base64 would do nothing.
         # 'wasm-unsafe-eval' lets in the core's compilation from Chrome and Edge 97, Firefox 102
         # and Safari 16 on. Before them, Chrome and Edge 85 to 96 and Safari 14.1 to 15 compile
         # WebAssembly only under 'unsafe-eval', and Firefox 78 to 101 let it be whatever the

@@ -107,7 +107,8 @@ def main():
         manifest = manifest.replace(placeholder, json.dumps(value, ensure_ascii=False)[1:-1])
     (output / "manifest.webmanifest").write_text(manifest, encoding="utf-8")
 
-    register = "\n" + (source_dir / "register.js").read_text(encoding="utf-8").strip() + "\n"
+    # With no white space around it, as the page's own scripts (make_page.py).
+    register = (source_dir / "register.js").read_text(encoding="utf-8").strip()
     if "</script" in register.lower():
         sys.exit("make_web_app.py: register.js would end its element early")
     head = "\n".join([
