@@ -109,8 +109,8 @@ def policy(page):
         # policy says.
         "script-src": inline_hashes(page, "script")
         + ["'unsafe-inline'", "'unsafe-eval'", "'wasm-unsafe-eval'"],
-        # The style sheet likewise; the script sets the result's colour through its style object,
-        # which the policy does not judge, as it judges style attributes.
+        # The style sheet likewise. The script sets the result's colour through its style object,
+        # which the policy leaves alone, unlike a style attribute.
         "style-src": inline_hashes(page, "style") + ["'unsafe-inline'"],
         "img-src": ["data:"],
         # Neither falls back to default-src: a base element would move where a relative address

@@ -1,6 +1,7 @@
 // The page and its folder's page as the web's own checkers judge them: the Nu Html Checker (the
-// W3C's validator, from npm, run on Debian's Java) finds no error and no warning in either, and
-// Google's CSP Evaluator finds nothing to fear in their Content-Security-Policies.
+// W3C's validator, from npm, run on Debian's Java) finds no error and no warning in either, the
+// CSS of the style sheet included, and Google's CSP Evaluator finds nothing to fear in their
+// Content-Security-Policies.
 //
 // Environment, beside that of browsers.mjs: LOTTERY_WEB_APP (the folder that the build makes).
 
@@ -27,7 +28,7 @@ describe('the Nu Html Checker', () => {
     const jar = String(require('vnu-jar'));
     // It exits with 1 when it finds an error, and prints its findings as JSON either way.
     const { stderr } = await promisify(execFile)('java',
-      ['-jar', jar, '--format', 'json', '--also-check-css', ...Object.values(pages)],
+      ['-jar', jar, '--format', 'json', ...Object.values(pages)],
       { maxBuffer: 16 * 1024 * 1024 }).catch((error) => error);
     const { messages } = JSON.parse(stderr);
     // Info messages that are no warning say what the checker did not check, such as the text
