@@ -6,5 +6,5 @@ page=$(ls "$build"/web/lottery-*.html 2>/dev/null | head -n 1)
 [ -n "$page" ] || { echo "no page in $build/web: build it with -DLOTTERY_WEB=ON first" >&2; exit 2; }
 modules=$build/tests/web
 if [ ! -d "$modules/node_modules/puppeteer-core" ]; then
-    (cd "$modules" && npm ci --no-audit --no-fund --prefer-offline >&2)
+    (cd "$modules" && npm ci --no-audit --no-fund --prefer-offline --ignore-scripts >&2)
 fi

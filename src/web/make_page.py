@@ -5,9 +5,13 @@ offline from anywhere it is saved.
 
     make_page.py VERSION SOURCE_DIR CORE_DIR CORE.wasm OUTPUT.html
 
+The page's Content-Security-Policy lets in its own inline scripts and style sheet by their
+SHA-256 hashes and nothing else, so that no script put into the page runs.
+
 The same inputs give the same bytes: nothing of the time or the place of the build goes in.
 """
 import base64
+import hashlib
 import html
 import json
 import re
@@ -75,6 +79,48 @@ def module_imports(wasm):
     return imports
 
 
+def csp_hash(text):
+    """The CSP source that lets in an inline script or style sheet of the text `text`."""
+    return f"'sha256-{base64.b64encode(hashlib.sha256(text.encode('utf-8')).digest()).decode()}'"
+
+
+def inline_hashes(page, element):
+    """The CSP sources of the texts of every `element` of the page with no src."""
+    texts = re.findall(f"<{element}(?![^>]* src=)[^>]*>(.*?)</{element}>", page, re.DOTALL)
+    # The Nu Html Checker hashes the text trimmed, browsers as it is: the page's elements hold
+    # theirs with no white space around it, so that both hash the same.
+    if any(text != text.strip() for text in texts):
+        sys.exit(f"make_page.py: a {element} element's text has white space around it")
+    return [csp_hash(text) for text in texts]
+
+
+def policy(page):
+    """The page's Content-Security-Policy, for a page whose every other placeholder is filled."""
+    directives = {
+        "default-src": ["'none'"],
+        # The page's own scripts by their hashes. Browsers that know hashes (every one since
+        # Chrome 40, Firefox 31 and Safari 10) ignore 'unsafe-inline' beside them; older ones
+        # would otherwise run none, not even the one that tells them they are too old.
+        # The core's data block is one of them: browsers never run a data block, but the Nu Html
+        # Checker takes every script element for a script, and run, its base64 would do nothing.
+        # 'wasm-unsafe-eval' lets in the core's compilation from Chrome and Edge 97, Firefox 102
+        # and Safari 16 on. Before them, Chrome and Edge 85 to 96 and Safari 14.1 to 15 compile
+        # WebAssembly only under 'unsafe-eval', and Firefox 78 to 101 let it be whatever the
+        # policy says.
+        "script-src": inline_hashes(page, "script")
+        + ["'unsafe-inline'", "'unsafe-eval'", "'wasm-unsafe-eval'"],
+        # The style sheet likewise. The script sets the result's colour through its style object,
+        # which the policy leaves alone, unlike a style attribute.
+        "style-src": inline_hashes(page, "style") + ["'unsafe-inline'"],
+        "img-src": ["data:"],
+        # Neither falls back to default-src: a base element would move where a relative address
+        # leads, and a form would send the entry's text away.
+        "base-uri": ["'none'"],
+        "form-action": ["'none'"],
+    }
+    return "; ".join(" ".join([name] + sources) for name, sources in directives.items())
+
+
 def main():
     version, source_dir, core_dir, wasm_path, output = sys.argv[1:]
     source_dir, core_dir = Path(source_dir), Path(core_dir)
@@ -85,8 +131,11 @@ def main():
     script = (source_dir / "page.js").read_text(encoding="utf-8")
     too_old = (source_dir / "too_old.js").read_text(encoding="utf-8")
     too_old = too_old.replace("@MESSAGE@", json.dumps(constant(texts, "browser_too_old_message")))
-    if "</script" in (script + too_old).lower():
-        sys.exit("make_page.py: a script would end its element early")
+    too_old = too_old.replace("@INITIAL_COLOR@",
+                              json.dumps(constant(draw_sequence, "initial_color")))
+    style = (source_dir / "page.css").read_text(encoding="utf-8")
+    if "</script" in (script + too_old).lower() or "</style" in style.lower():
+        sys.exit("make_page.py: a script or the style sheet would end its element early")
     wasm = Path(wasm_path).read_bytes()
     unknown = [".".join(name) for name in module_imports(wasm) if name not in PAGE_IMPORTS]
     if unknown:
@@ -98,8 +147,7 @@ def main():
         "@PROMPT@": html.escape(constant(texts, "range_prompt")),
         "@BUTTON@": html.escape(constant(texts, "draw_button_text")),
         "@MAX_LENGTH@": constant(range_check, "max_range_text_length", r"(\d+)"),
-        "@INITIAL_COLOR@": constant(draw_sequence, "initial_color"),
-        "@STYLE@": (source_dir / "page.css").read_text(encoding="utf-8").strip(),
+        "@STYLE@": style.strip(),
         "@TOO_OLD_SCRIPT@": too_old.strip(),
         "@SCRIPT@": script.strip(),
         "@WASM@": base64.b64encode(wasm).decode("ascii"),
@@ -107,6 +155,8 @@ def main():
     page = (source_dir / "page.html").read_text(encoding="utf-8")
     # One pass, so that no inserted text is searched for placeholders again.
     page = re.sub("|".join(map(re.escape, replacements)), lambda m: replacements[m.group(0)], page)
+    # The policy comes before any inserted text.
+    page = page.replace("@POLICY@", html.escape(policy(page), quote=False), 1)
     Path(output).write_bytes(page.encode("utf-8"))
 
 

@@ -9,6 +9,7 @@ service worker that keeps the folder in the browser.
 OUTPUT_DIR is made anew. The same inputs give the same bytes: nothing of the time or the place of
 the build goes in.
 """
+import base64
 import hashlib
 import html
 import json
@@ -36,13 +37,14 @@ TYPES = {
     "png": "image/png",
 }
 
-# What the folder adds to the page's policy, all of it on the page's own origin.
+# What the folder adds to the page's policy, all of it on the page's own origin, beside the hash
+# of the script that registers the worker.
 POLICY_ADDITIONS = {
-    "img-src": "'self'",
-    "manifest-src": "'self'",
-    "worker-src": "'self'",
+    "img-src": ["'self'"],
+    "manifest-src": ["'self'"],
+    "worker-src": ["'self'"],
     # The page fetches the worker itself to find a new build (register.js).
-    "connect-src": "'self'",
+    "connect-src": ["'self'"],
 }
 
 
@@ -55,8 +57,13 @@ def draw_icon(rsvg_convert, svg, output, size, inner):
     subprocess.run(arguments + [svg], check=True)
 
 
-def widened_policy(page):
-    """The page with POLICY_ADDITIONS in its Content-Security-Policy."""
+def script_hash(script):
+    """The CSP source that lets in an inline script of the text `script`."""
+    return f"'sha256-{base64.b64encode(hashlib.sha256(script.encode('utf-8')).digest()).decode()}'"
+
+
+def widened_policy(page, additions):
+    """The page with `additions`, sources by directive, in its Content-Security-Policy."""
     pattern = r'(<meta http-equiv="Content-Security-Policy" content=")([^"]*)(">)'
     match = re.search(pattern, page)
     if not match:
@@ -67,10 +74,10 @@ def widened_policy(page):
         if directive.strip():
             name, *sources = directive.split()
             directives[name] = sources
-    for name, source in POLICY_ADDITIONS.items():
+    for name, added in additions.items():
         sources = directives.setdefault(name, [])
-        if source not in sources:
-            sources.append(source)
+        # Before the keywords, as the page's own hashes are.
+        sources[0:0] = [source for source in added if source not in sources]
     policy = "; ".join(" ".join([name] + sources) for name, sources in directives.items())
     return page[:match.start(2)] + html.escape(policy, quote=False) + page[match.end(2):]
 
@@ -100,7 +107,10 @@ def main():
         manifest = manifest.replace(placeholder, json.dumps(value, ensure_ascii=False)[1:-1])
     (output / "manifest.webmanifest").write_text(manifest, encoding="utf-8")
 
+    # With no white space around it, as the page's own scripts (make_page.py).
     register = (source_dir / "register.js").read_text(encoding="utf-8").strip()
+    if "</script" in register.lower():
+        sys.exit("make_web_app.py: register.js would end its element early")
     head = "\n".join([
         f'<meta name="description" content="{html.escape(description)}">',
         f'<meta name="theme-color" content="{BACKGROUND}">',
@@ -112,9 +122,10 @@ def main():
         '<link rel="icon" href="icon-192.png" sizes="192x192" type="image/png">',
         '<link rel="apple-touch-icon" href="apple-touch-icon.png" sizes="180x180">',
     ])
-    index = re.sub(r'<link rel="icon"[^>]*>\n', "", widened_policy(page))
+    additions = dict(POLICY_ADDITIONS, **{"script-src": [script_hash(register)]})
+    index = re.sub(r'<link rel="icon"[^>]*>\n', "", widened_policy(page, additions))
     index = index.replace("</head>", head + "\n</head>", 1)
-    index = index.replace("</body>", f"<script>\n{register}\n</script>\n</body>", 1)
+    index = index.replace("</body>", f"<script>{register}</script>\n</body>", 1)
     (output / "index.html").write_text(index, encoding="utf-8")
 
     files = {path.name: hashlib.sha256(path.read_bytes()).hexdigest()

@@ -4,6 +4,11 @@
 (function () {
     'use strict';
     var message = @MESSAGE@;
+    var result = document.getElementById('result');
+
+    // The result label's first colour, for the too old as for the rest. Set here, through its
+    // style object, as the page's policy lets in no style attribute.
+    result.style.color = @INITIAL_COLOR@;
 
     function runsTheCore() {
         if (typeof WebAssembly !== 'object' || typeof BigInt !== 'function')
@@ -22,7 +27,6 @@
     if (runsTheCore())
         return;
     window.lotteryTooOld = true;
-    var result = document.getElementById('result');
     var announcer = document.getElementById('announcer');
     var spoken = '';
 

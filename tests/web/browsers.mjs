@@ -134,10 +134,11 @@ function tolerateNoOrientationOverride(page) {
     });
 }
 
-// Opens the page in a new tab at `viewport` and returns the tab with `requests`, every URL it
-// asked for, and `foreignRequests`, those that would leave the machine or read another file.
-export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop } = {}) {
-  const page = await browser.newPage();
+// Opens the page in a new tab at `viewport` (or in `tab`, a new one with scripts to run on a new
+// document) and returns the tab with `requests`, every URL it asked for, and `foreignRequests`,
+// those that would leave the machine or read another file.
+export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop, tab } = {}) {
+  const page = tab ?? await browser.newPage();
   // WebKit's pages list what the page's Resource Timing lists, after each script run in them.
   if (browserName !== 'webkit') {
     const requests = [];

@@ -29,6 +29,12 @@ test('the page shows the program\'s texts, its result label blue and empty', asy
     return {
       lang: document.documentElement.lang,
       title: document.title,
+      headings: [...document.querySelectorAll('h1, h2, h3, h4, h5, h6')].map((heading) =>
+        `${heading.tagName} ${heading.textContent}`),
+      // Named for screen readers and the like, never seen: within a pixel, as a visually
+      // hidden element is.
+      headingSeen: (({ width, height }) => width > 1 || height > 1)(
+        document.querySelector('h1').getBoundingClientRect()),
       prompt: byId('prompt').textContent,
       promptFor: byId('prompt').htmlFor,
       entryMaxLength: byId('range-entry').maxLength,
@@ -46,6 +52,8 @@ test('the page shows the program\'s texts, its result label blue and empty', asy
   assert.deepEqual({ ...shown, resultHeight: shown.resultHeight > 20 }, {
     lang: 'zh-Hant',
     title: texts.window_title,
+    headings: [`H1 ${texts.window_title}`],
+    headingSeen: false,
     prompt: texts.range_prompt,
     promptFor: 'range-entry',
     entryMaxLength: 1000,
