@@ -40,6 +40,19 @@ async function assertNoViolation(page, what, options) {
   assert.deepEqual(violations, [], what);
 }
 
+// axe takes a thin text-shadow for a halo, the text's own background, and so judges the result's
+// fill against its black edge (the blue message at 2.35:1), where a reader sees the edged glyphs
+// against the page. The pixel tests of the result judge that, in each of its colours; every other
+// rule judges the result, and the colour rule every other text.
+async function assertNoViolationBesidesEdgedResult(page, what) {
+  await assertNoViolation(page, what, { skip: ['color-contrast'] });
+  const { violations, passes } = await judged(page,
+    { only: ['color-contrast'], exclude: ['#result'] });
+  assert.deepEqual(violations, [], `${what}, but the result's colour`);
+  assert.ok(passes.some((rule) => rule.rule === 'color-contrast'
+    && rule.elements.includes('#prompt')), JSON.stringify(passes));
+}
+
 describe('axe-core', () => {
   let browser;
   before(async () => {
@@ -60,23 +73,13 @@ describe('axe-core', () => {
         await page.waitForFunction((message) =>
           document.getElementById('result').textContent === message, {},
         texts.invalid_range_message);
-        const withMessage = await judged(page);
-        assert.deepEqual(withMessage.violations, [], 'with the message');
-        // The message's colour is judged, not passed over.
-        assert.ok(withMessage.passes.some((rule) => rule.rule === 'color-contrast'
-          && rule.elements.includes('#result')), JSON.stringify(withMessage.passes));
+        await assertNoViolationBesidesEdgedResult(page, 'with the message');
 
         await drawWith(page, '7-7');
         for (const color of drawSequence.rainbow) {
           await page.waitForFunction((wanted) =>
             document.getElementById('result').style.color === wanted, {}, color);
-          // axe judges a text's contrast by its fill alone, and the winner's glyphs carry a dark
-          // outline that keeps even the yellow one readable on white; the pixel tests of the
-          // winner judge that. Every other rule judges the winner, and this one the rest.
-          await assertNoViolation(page, `with the winner in ${color}`,
-            { skip: ['color-contrast'] });
-          await assertNoViolation(page, `with the winner in ${color}, but its colour`,
-            { only: ['color-contrast'], exclude: ['#result'] });
+          await assertNoViolationBesidesEdgedResult(page, `with the winner in ${color}`);
         }
         await page.close();
       });
