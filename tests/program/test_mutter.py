@@ -5,6 +5,7 @@ with its own HOME and XDG directories, a session bus and the accessibility bus.
 
     test_mutter.py PROGRAM MutterTest             a 1920x1080 monitor
     test_mutter.py PROGRAM ScaledMonitorTest      small and scaled monitors
+    test_mutter.py PROGRAM BusyCloseTest          closing the window on a busy core
     test_mutter.py PROGRAM MutterScreenReaderTest the screen reader Orca
 
 The program draws its own window frame there, as mutter leaves it to Wayland programs. Keys go
@@ -17,9 +18,12 @@ MutterTest: the window opens at 1080x720 with its title, inside the monitor; a d
 numbers, then the winner, whose colours cycle round the rainbow; F11 fills the monitor and grows
 the winner by the block's scale, 1.5, and Escape brings the window back to 1080x720.
 ScaledMonitorTest: on a 1366x768 monitor, and on a 1920x1080 one at 125%, 150% and 200%, the
-window opens whole inside the monitor: at 1080x720 where that fits, otherwise smaller with the
-design's shape (mutter's auto-maximize off, so that it shows). Mutter places the window itself,
-as Wayland leaves it to the compositor: on Debian 12, one as high as the monitor at its left.
+window opens whole inside the monitor: at 1080x720 where that fits with the frame shown,
+otherwise the largest of the design's shape that does (mutter's auto-maximize off, so that it
+shows), smaller only by what Qt counts in the frame and does not show. Mutter places the window
+itself, as Wayland leaves it to the compositor: on Debian 12, one as high as the monitor at its
+left.
+BusyCloseTest: Alt+F4 ends the program every time, where it shares its core with a busy loop.
 MutterScreenReaderTest: Orca says the window's name, the prompt, the button, and for a draw the
 busy text and the winner, and nothing of the numbers between them. Orca 43 needs the Xwayland
 that a GNOME session runs, so mutter runs it there."""
