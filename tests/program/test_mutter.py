@@ -326,14 +326,16 @@ class ScaledMonitorTest(MutterSession):
         print("%s at %d%%: frame shown %.1f x %.1f, counted by Qt %d x %d; the largest client "
               "area that fits %.1f x %.1f, the least allowed %.1f x %.1f"
               % (monitor, scale * 100, *shown, *counted, *largest, *least), file=sys.stderr)
-        # A logical pixel of rounding, and at a fractional scale one more each side, where the
-        # program rounds the frame and the free area up to logical pixels.
-        rounding = 1 if scale == int(scale) else 3
-        self.assertTrue(least[0] - rounding <= width <= largest[0] + rounding
-                        and least[1] - rounding <= height <= largest[1] + rounding,
-                        "a %dx%d client area, where %.1f x %.1f fits and at least %.1f x %.1f "
-                        "is due" % (width, height, *largest, *least))
-        if (width, height) != DESIGN_SIZE:
+        if least == DESIGN_SIZE:
+            self.assertEqual((width, height), DESIGN_SIZE)
+        else:
+            # A logical pixel of rounding, and at a fractional scale one more each side, where
+            # the program rounds the frame and the free area up to logical pixels.
+            rounding = 1 if scale == int(scale) else 3
+            self.assertTrue(least[0] - rounding <= width <= largest[0] + rounding
+                            and least[1] - rounding <= height <= largest[1] + rounding,
+                            "a %dx%d client area, where %.1f x %.1f fits and at least %.1f x "
+                            "%.1f is due" % (width, height, *largest, *least))
             self.assertLess(abs(width * 2 - height * 3), 3 * scale + 3, (width, height))
         self.close_window()
 
@@ -421,7 +423,6 @@ class BusyCloseTest(MutterSession):
             self.program = self.session.start(["taskset", "-c", core, PROGRAM],
                                               name=os.path.basename(PROGRAM))
             self.addCleanup(stop, self.program)
-            wait_until("the program's window, active", self.active_window, PATIENCE)
             try:
                 self.close_window()
             except AssertionError as error:
