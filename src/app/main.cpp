@@ -49,7 +49,7 @@ void explainFailedStart(QtMsgType type, const QMessageLogContext &context, const
 }
 
 // Ends the process with `status` once the window is gone, leaving Qt's connection to the display
-// for the system to close. Qt's Wayland client (Qt 6.4, and the same code later) may wait for ever
+// for the system to close. Qt's Wayland client (of Qt 6.4 and 6.8 alike) may wait for ever
 // while it tears its connection down: of its two threads that read the compositor's messages, one
 // may quit holding a read that the main thread prepared for it, and the other then waits for that
 // read without end. Where the program shared a core with a busy loop, that was nearly one close in
