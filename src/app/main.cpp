@@ -7,6 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LOTTERY_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOTTERY_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef LOTTERY_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #ifdef Q_OS_WIN
 #include "windows_script_faces.h"
 #endif
@@ -37,6 +48,22 @@ void explainFailedStart(QtMsgType type, const QMessageLogContext &context, const
     }
 }
 
+// Ends the process with `status` once the window is gone, leaving Qt's connection to the display
+// for the system to close. Qt's Wayland client (of Qt 6.4 and 6.8 alike) may wait for ever
+// while it tears its connection down: of its two threads that read the compositor's messages, one
+// may quit holding a read that the main thread prepared for it, and the other then waits for that
+// read without end. Where the program shared a core with a busy loop, that was nearly one close in
+// two: the window had gone, the process stayed. Where leaks are checked, the check runs here, as at
+// any other exit.
+[[noreturn]] void endWithoutDisplayTeardown(int status)
+{
+#ifdef LOTTERY_LEAK_CHECKED
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,8 +81,13 @@ int main(int argc, char *argv[])
     addWindowsScriptFaces();
 #endif
 
-    QWidget window;
-    LotteryApp app(&window);
-    window.show();
-    return application.exec();
+    const int status = [&application] {
+        QWidget window;
+        LotteryApp app(&window);
+        window.show();
+        return application.exec();
+    }();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        endWithoutDisplayTeardown(status);
+    return status;
 }

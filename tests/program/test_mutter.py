@@ -5,6 +5,7 @@ with its own HOME and XDG directories, a session bus and the accessibility bus.
 
     test_mutter.py PROGRAM MutterTest             a 1920x1080 monitor
     test_mutter.py PROGRAM ScaledMonitorTest      small and scaled monitors
+    test_mutter.py PROGRAM BusyCloseTest          closing the window on a busy core
     test_mutter.py PROGRAM MutterScreenReaderTest the screen reader Orca
 
 The program draws its own window frame there, as mutter leaves it to Wayland programs. Keys go
@@ -17,14 +18,18 @@ MutterTest: the window opens at 1080x720 with its title, inside the monitor; a d
 numbers, then the winner, whose colours cycle round the rainbow; F11 fills the monitor and grows
 the winner by the block's scale, 1.5, and Escape brings the window back to 1080x720.
 ScaledMonitorTest: on a 1366x768 monitor, and on a 1920x1080 one at 125%, 150% and 200%, the
-window opens whole inside the monitor: at 1080x720 where that fits, otherwise smaller with the
-design's shape (mutter's auto-maximize off, so that it shows). Mutter places the window itself,
-as Wayland leaves it to the compositor: on Debian 12, one as high as the monitor at its left.
+window opens whole inside the monitor: at 1080x720 where that fits with the frame shown,
+otherwise the largest of the design's shape that does (mutter's auto-maximize off, so that it
+shows), smaller only by what Qt counts in the frame and does not show. Mutter places the window
+itself, as Wayland leaves it to the compositor: on Debian 12, one as high as the monitor at its
+left.
+BusyCloseTest: Alt+F4 ends the program every time, where it shares its core with a busy loop.
 MutterScreenReaderTest: Orca says the window's name, the prompt, the button, and for a draw the
 busy text and the winner, and nothing of the numbers between them. Orca 43 needs the Xwayland
 that a GNOME session runs, so mutter runs it there."""
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -127,18 +132,26 @@ class MutterSession(unittest.TestCase):
 
     def close_window(self):
         """Closes the active window with Alt+F4, which mutter handles, and checks that the
-        program ends with success. Mutter once lost the key on a busy machine, so it goes
-        again while the program runs."""
+        program ends with success. Should mutter lose the key, the window would still show:
+        then it goes again, and says so."""
         wait_until("the program's window, active", self.active_window, PATIENCE)
         deadline = time.monotonic() + PATIENCE
+        self.keyboard.press("Alt_L+F4")
         while self.program.poll() is None and time.monotonic() < deadline:
-            self.keyboard.press("Alt_L+F4")
             try:
                 self.program.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                print("the program still runs 10 s after Alt+F4", file=sys.stderr)
+                if self.program.poll() is None and self.showing():
+                    print("the window still shows 10 s after Alt+F4: once more", file=sys.stderr)
+                    self.keyboard.press("Alt_L+F4")
         self.assertEqual(self.program.poll(), 0,
-                         "what the program wrote:\n" + self.session.output_of(PROGRAM))
+                         ("its window gone, the program still runs" if self.program.poll() is None
+                          else "the program failed") + "; what it wrote:\n"
+                         + self.session.output_of(PROGRAM)[-5000:])
+
+    def showing(self):
+        window = frame_of(self.program.pid)
+        return window is not None and window.get_state_set().contains(Atspi.StateType.SHOWING)
 
     def painted_window_box(self):
         """The window's rectangle on the monitor once the program has painted its texts."""
@@ -272,40 +285,66 @@ class ScaledMonitorTest(MutterSession):
     """A laptop's 1366x768 monitor at 100%, and a full HD monitor at 125%, 150% and 200%, the
     scales that mutter offers it, fractional ones as well. GNOME's mutter maximizes every new
     window that covers more than 80% of the monitor (its auto-maximize), which would hide the
-    program's own fit at 150% and 200%: here it does not, as openbox does not."""
+    program's own fit at 150% and 200%: here it does not, as openbox does not.
+
+    The program fits the frame that Qt reports. Qt 6.8's own decorations count a shadow round
+    the window that they leave transparent, so there the window may open smaller than the
+    largest that fits with the frame it shows, by that much and no more. How much Qt counts is
+    read from what it tells the compositor: libwayland logs every request (WAYLAND_DEBUG), the
+    size of the window's surface among them, which holds the client area and Qt's frame."""
 
     auto_maximize = False
 
     def test_1366x768_at_100_percent(self):
-        self.assert_opens_at_design_size("1366x768", 1)
+        self.assert_fits("1366x768", 1)
 
     def test_1920x1080_at_125_percent(self):
-        self.assert_opens_at_design_size("1920x1080", 1.25)
+        self.assert_fits("1920x1080", 1.25)
 
     def test_1920x1080_at_150_percent(self):
-        self.assert_opens_smaller("1920x1080", 1.5)
+        self.assert_fits("1920x1080", 1.5)
 
     def test_1920x1080_at_200_percent(self):
-        self.assert_opens_smaller("1920x1080", 2)
+        self.assert_fits("1920x1080", 2)
 
-    def assert_opens_smaller(self, monitor, scale):
-        """The largest client area of the design's shape that fits with the frame."""
-        self.open_whole(monitor, scale)
+    def assert_fits(self, monitor, scale):
+        """The window lies whole on the monitor, at the design size where that fits with the
+        frame shown, otherwise at the largest client area of the design's shape that does;
+        smaller than that by no more than the frame that Qt counts and does not show."""
+        log_start = len(self.session.output_of(PROGRAM))
+        box = self.open_whole(monitor, scale)
         width, height = self.client_size()
-        self.assertLess(abs(width * 2 - height * 3), 3 * scale + 3, (width, height))
-        self.assertGreater(height, int(monitor.split("x")[1]) / scale - 60, (width, height))
-        self.close_window()
-
-    def assert_opens_at_design_size(self, monitor, scale):
-        self.open_whole(monitor, scale)
-        self.assertEqual(self.client_size(), (1080, 720))
+        surface = surface_size(self.session.output_of(PROGRAM)[log_start:])
+        monitor_width, monitor_height = (int(pixels) / scale for pixels in monitor.split("x"))
+        # In logical pixels, the frame round the client area across and down, each side's
+        # together: the frame on the monitor's picture, and the one Qt counts in the surface.
+        shown = ((box[2] - box[0]) / scale - width, (box[3] - box[1]) / scale - height)
+        counted = (surface[0] - width, surface[1] - height)
+        largest = design_fit(monitor_width - shown[0], monitor_height - shown[1])
+        least = design_fit(monitor_width - max(shown[0], counted[0]),
+                           monitor_height - max(shown[1], counted[1]))
+        print("%s at %d%%: frame shown %.1f x %.1f, counted by Qt %d x %d; the largest client "
+              "area that fits %.1f x %.1f, the least allowed %.1f x %.1f"
+              % (monitor, scale * 100, *shown, *counted, *largest, *least), file=sys.stderr)
+        if least == DESIGN_SIZE:
+            self.assertEqual((width, height), DESIGN_SIZE)
+        else:
+            # A logical pixel of rounding, and at a fractional scale one more each side, where
+            # the program rounds the frame and the free area up to logical pixels.
+            rounding = 1 if scale == int(scale) else 3
+            self.assertTrue(least[0] - rounding <= width <= largest[0] + rounding
+                            and least[1] - rounding <= height <= largest[1] + rounding,
+                            "a %dx%d client area, where %.1f x %.1f fits and at least %.1f x "
+                            "%.1f is due" % (width, height, *largest, *least))
+            self.assertLess(abs(width * 2 - height * 3), 3 * scale + 3, (width, height))
         self.close_window()
 
     def open_whole(self, monitor, scale):
-        """Starts mutter and the program, and returns the window's rectangle on the monitor,
-        in the monitor's pixels, once it lies whole on the monitor."""
+        """Starts mutter and the program, libwayland logging its requests, and returns the
+        window's rectangle on the monitor, in the monitor's pixels, once it lies whole on the
+        monitor."""
         self.start_desktop(monitor, scale)
-        self.start_program()
+        self.start_program(WAYLAND_DEBUG="1")
         # The program fits its window once it knows its frame, and may paint before that.
         try:
             wait_until("the window whole on the monitor",
@@ -315,6 +354,79 @@ class ScaledMonitorTest(MutterSession):
                   % (monitor, scale * 100, self.client_size(), self.screen.frame().light_box()),
                   file=sys.stderr)
         return self.painted_window_box()
+
+
+# The window's client area where the monitor holds it with its frame.
+DESIGN_SIZE = (1080, 720)
+# A request in libwayland's log: the object's interface and number, the request, its arguments.
+WAYLAND_REQUEST = re.compile(r"->\s*(\w+)[@#](\d+)\.(\w+)\((.*)\)")
+
+
+def design_fit(width, height):
+    """The largest client area of the design's shape, at most the design size, within
+    `width` x `height`."""
+    if width >= DESIGN_SIZE[0] and height >= DESIGN_SIZE[1]:
+        return DESIGN_SIZE
+    ratio = DESIGN_SIZE[0] / DESIGN_SIZE[1]
+    return (height * ratio, height) if height * ratio <= width else (width, width / ratio)
+
+
+def surface_size(log):
+    """The size in logical pixels of the program's first window's surface, as it last committed
+    it, from libwayland's log of the program's requests: its buffer's size, or where a viewport
+    scales the buffer, the viewport's."""
+    toplevel, viewport, committed = None, None, None
+    buffers, buffer, buffer_scale, destination = {}, None, 1, None
+    for line in log.splitlines():
+        request = WAYLAND_REQUEST.search(line)
+        if not request:
+            continue
+        interface, number, name, arguments = request.groups()
+        arguments = [argument.split("@")[-1].split("#")[-1] for argument in
+                     arguments.split(", ")]
+        if name == "get_xdg_surface" and toplevel is None:
+            toplevel = arguments[1]
+        elif name == "create_buffer" and interface == "wl_shm_pool":
+            buffers[arguments[0]] = (int(arguments[2]), int(arguments[3]))
+        elif name == "get_viewport" and arguments[1] == toplevel:
+            viewport = arguments[0]
+        elif name == "set_destination" and number == viewport:
+            destination = (int(arguments[0]), int(arguments[1]))
+        elif interface == "wl_surface" and number == toplevel:
+            if name == "attach":
+                buffer = buffers.get(arguments[0])
+            elif name == "set_buffer_scale":
+                buffer_scale = int(arguments[0])
+            elif name == "commit" and buffer:
+                committed = (destination if destination and destination[0] > 0 else
+                             (buffer[0] / buffer_scale, buffer[1] / buffer_scale))
+    if committed is None:
+        raise AssertionError("libwayland's log names no window surface with a buffer")
+    return committed
+
+
+class BusyCloseTest(MutterSession):
+    """Closing the window ends the program also where it gets little of the processor. Qt's
+    Wayland client could hang for ever in its teardown once the window had gone: on a core that
+    a busy loop shared with it, nearly one close in two."""
+
+    cast_screen = False
+    CLOSES = 16
+
+    def test_every_close_ends_the_program(self):
+        self.start_desktop()
+        core = str(max(os.sched_getaffinity(0)))
+        spinner = subprocess.Popen(["taskset", "-c", core, sys.executable, "-c",
+                                    "while True: pass"])
+        self.addCleanup(stop, spinner)
+        for close in range(self.CLOSES):
+            self.program = self.session.start(["taskset", "-c", core, PROGRAM],
+                                              name=os.path.basename(PROGRAM))
+            self.addCleanup(stop, self.program)
+            try:
+                self.close_window()
+            except AssertionError as error:
+                raise AssertionError("close %d of %d: %s" % (close + 1, self.CLOSES, error))
 
 
 class MutterScreenReaderTest(MutterSession):
