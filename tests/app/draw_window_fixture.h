@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <chrono>
 #include <optional>
@@ -136,8 +137,13 @@ struct Window {
         };
     }
 
-    Window()
+    // On `screen`, where given, at its top left corner; else where the platform puts it.
+    explicit Window(QScreen *screen = nullptr)
     {
+        if (screen) {
+            master.setScreen(screen);
+            master.move(screen->geometry().topLeft());
+        }
         master.show();
         if (!QTest::qWaitForWindowExposed(&master))
             qFatal("the window was not exposed");
