@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRawFont>
 #include <QStyle>
@@ -11,9 +12,18 @@
 
 namespace {
 
-// As dark as the window's other texts: at least 14:1 against a light background.
+// As dark as the window's other texts: 14:1 against its light background.
 constexpr QColor edgeColor(0x20, 0x20, 0x20);
 constexpr qreal edgePerFontPixel = 1.0 / 20;
+
+// A transparent picture of `size` logical pixels at `devicePixelRatio`.
+QImage transparentImage(QSize size, qreal devicePixelRatio)
+{
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    return image;
+}
 
 } // namespace
 
@@ -41,31 +51,36 @@ void OutlinedLabel::updateMargins()
     setContentsMargins(room, room, room, room);
 }
 
+// Outlines that the raster engine fills anew on every paint would cost milliseconds for each
+// colour step; the glyphs and their edge are drawn once for each text and size, and a colour
+// step only colours the glyphs' picture again.
 void OutlinedLabel::paintEvent(QPaintEvent *)
 {
-    const Shaped shaped { text(), font(),
+    const Shaped shaped { text(), font(), size(),
         contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin())),
         QStyle::visualAlignment(
             text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment()),
         devicePixelRatioF() };
     if (shaped != m_shaped)
-        shapeGlyphs(shaped);
+        drawGlyphs(shaped);
+    const QBrush &brush = palette().brush(foregroundRole());
+    if (brush != m_glyphsBrush || m_colouredGlyphs.isNull())
+        colourGlyphs(brush);
 
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(m_edge, edgeColor);
-    painter.fillPath(m_glyphs, palette().brush(foregroundRole()));
+    painter.drawImage(QPointF(0, 0), m_edge);
+    painter.drawImage(QPointF(0, 0), m_colouredGlyphs);
 }
 
 // Lays the text out on one line as QPainter::drawText does for QLabel (the same fallback faces
-// for the characters that the label's font lacks, the same alignment in the contents), and keeps
-// the outlines of its glyphs and of the edge round them.
-void OutlinedLabel::shapeGlyphs(const Shaped &shaped)
+// for the characters that the label's font lacks, the same alignment in the contents rectangle),
+// and draws its glyphs and the edge round them.
+void OutlinedLabel::drawGlyphs(const Shaped &shaped)
 {
     m_shaped = shaped;
-    m_glyphs = QPainterPath();
-    m_glyphs.setFillRule(Qt::WindingFill);
-    m_edge = QPainterPath();
+    m_edge = transparentImage(shaped.size, shaped.devicePixelRatio);
+    m_glyphs = m_edge;
+    m_colouredGlyphs = QImage();
     if (shaped.text.isEmpty())
         return;
 
@@ -79,7 +94,7 @@ void OutlinedLabel::shapeGlyphs(const Shaped &shaped)
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
 
-    const QRectF rect = shaped.rect;
+    const QRectF rect = shaped.textRect;
     QPointF origin = rect.topLeft();
     if (shaped.alignment & Qt::AlignRight)
         origin.rx() += rect.width() - line.horizontalAdvance();
@@ -90,21 +105,38 @@ void OutlinedLabel::shapeGlyphs(const Shaped &shaped)
     else if (shaped.alignment & Qt::AlignVCenter)
         origin.ry() += (rect.height() - line.height()) / 2;
     // QPainter puts a line's baseline on a whole device pixel.
+    const qreal ratio = shaped.devicePixelRatio;
     const qreal baseline = origin.y() + line.ascent();
-    origin.ry() +=
-        std::round(baseline * shaped.devicePixelRatio) / shaped.devicePixelRatio - baseline;
+    origin.ry() += std::round(baseline * ratio) / ratio - baseline;
 
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QRawFont face = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            m_glyphs.addPath(face.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
-    }
-
+    // Glyph by glyph: the raster engine fills many small outlines much faster than one long one.
     QPainterPathStroker stroker;
     stroker.setWidth(2 * edgeWidth());
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setCapStyle(Qt::RoundCap);
-    m_edge = stroker.createStroke(m_glyphs);
+    QPainter edgePainter(&m_edge);
+    edgePainter.setRenderHint(QPainter::Antialiasing);
+    QPainter glyphsPainter(&m_glyphs);
+    glyphsPainter.setRenderHint(QPainter::Antialiasing);
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            QPainterPath glyph = face.pathForGlyph(indexes[i]).translated(origin + positions[i]);
+            glyph.setFillRule(Qt::WindingFill);
+            edgePainter.fillPath(stroker.createStroke(glyph), edgeColor);
+            glyphsPainter.fillPath(glyph, Qt::white);
+        }
+    }
+}
+
+void OutlinedLabel::colourGlyphs(const QBrush &brush)
+{
+    m_glyphsBrush = brush;
+    m_colouredGlyphs = m_glyphs.copy();
+    m_colouredGlyphs.setDevicePixelRatio(m_glyphs.devicePixelRatio());
+    QPainter painter(&m_colouredGlyphs);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), m_colouredGlyphs.deviceIndependentSize()), brush);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QBrush>
 #include <QFont>
+#include <QImage>
 #include <QLabel>
-#include <QPainterPath>
 
 // A one-line label whose glyphs have a thin dark edge, so that its text stands out from the
 // window's light background in every colour it takes, the light ones of the rainbow too. The
@@ -15,7 +16,7 @@ public:
     explicit OutlinedLabel(QWidget *parent);
 
     // How far the edge reaches beyond the glyphs, in logical pixels: a 20th of the font's height
-    // in pixels, which keeps the edge as thin next to the strokes at every size.
+    // in pixels, which keeps the edge as thin beside the strokes at every size.
     qreal edgeWidth() const;
 
 protected:
@@ -23,20 +24,26 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // What the glyphs' shapes were made from: a repaint for a new colour reuses them.
+    // What the glyphs' pictures were drawn for: a repaint in another colour reuses them.
     struct Shaped {
         QString text;
         QFont font;
-        QRect rect;
+        QSize size;
+        QRect textRect;
         Qt::Alignment alignment;
         qreal devicePixelRatio = 0;
         bool operator==(const Shaped &) const = default;
     };
 
     void updateMargins();
-    void shapeGlyphs(const Shaped &shaped);
+    void drawGlyphs(const Shaped &shaped);
+    void colourGlyphs(const QBrush &brush);
 
     Shaped m_shaped;
-    QPainterPath m_glyphs;
-    QPainterPath m_edge;
+    // At the label's size in device pixels: the edge in its dark colour, the glyphs' coverage in
+    // white, and that coverage in the label's text colour, each transparent elsewhere.
+    QImage m_edge;
+    QImage m_glyphs;
+    QImage m_colouredGlyphs;
+    QBrush m_glyphsBrush;
 };
