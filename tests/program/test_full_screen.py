@@ -7,8 +7,9 @@ on a projector or a small laptop screen:
 
 F11 puts the window full screen (_NET_WM_STATE_FULLSCREEN) over the whole screen, and the
 winner's text grows on the screen by the block's scale, 1.5, standing out from the background in
-every colour; Escape brings the window back to 1080x720. On the small screen, at 100%, 125%, 150% and 200% (QT_SCALE_FACTOR), the window opens
-with its frame inside the screen: at 1080x720 where that fits, otherwise smaller and centred."""
+every colour; Escape brings the window back to 1080x720. On the small screen, at 100%, 125%, 150%
+and 200% (QT_SCALE_FACTOR), the window opens with its frame inside the screen: at 1080x720 where
+that fits, otherwise smaller and centred."""
 
 import os
 import subprocess

@@ -3,9 +3,9 @@
 manager, and uses it as a person would: the window has its title and a 1080x720 client area;
 a typed range and the button flash red numbers and then a winner whose colour changes every
 500 ms; a reversed range shows the message in blue; the result's text stands out from the
-background in every colour (text_contrast.py); no text is drawn as boxes for want of a
-font; F11 fills the screen with the window and Escape brings it back; and closing the window ends
-the program with status 0.
+background in every colour (text_contrast.py), at 96 and at 192 dpi; no text is drawn as boxes
+for want of a font; F11 fills the screen with the window and Escape brings it back; and closing
+the window ends the program with status 0.
 
     test_program.py PROGRAM WineProgramTest        on a 1280x1024 screen at 96 dpi
     test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 96, 120, 144, 192 dpi
@@ -222,7 +222,7 @@ class WineSmallScreenTest(WineProgram):
     the program that tells them)."""
 
     DPI = {"test_at_96_dpi": 96, "test_at_120_dpi": 120, "test_at_144_dpi": 144,
-           "test_at_192_dpi": 192}
+           "test_at_192_dpi": 192, "test_text_stands_out_at_192_dpi": 192}
 
     @classmethod
     def setUpClass(cls):
@@ -264,6 +264,15 @@ class WineSmallScreenTest(WineProgram):
 
     def test_at_192_dpi(self):
         self.assert_opens_smaller()
+
+    def test_text_stands_out_at_192_dpi(self):
+        """The smallest window, in twice the pixels: the result's text stands out from the
+        background in every colour of a draw."""
+        self.wait_for(self.painted, PATIENCE, "the first paint")
+        self.activate_and_type("1-100")
+        self.assert_text_stands_out([name for name, _ in RAINBOW] + ["red"])
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
 
     def assert_opens_smaller(self):
         """The largest client area of the design's shape that the free area holds with the
