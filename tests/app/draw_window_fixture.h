@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTest>
 #include <chrono>
 #include <optional>
@@ -137,13 +136,8 @@ struct Window {
         };
     }
 
-    // On `screen`, where given, at its top left corner; else where the platform puts it.
-    explicit Window(QScreen *screen = nullptr)
+    Window()
     {
-        if (screen) {
-            master.setScreen(screen);
-            master.move(screen->geometry().topLeft());
-        }
         master.show();
         if (!QTest::qWaitForWindowExposed(&master))
             qFatal("the window was not exposed");

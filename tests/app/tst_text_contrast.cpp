@@ -1,10 +1,16 @@
-#include "draw_window_fixture.h"
+#include "lottery_app.h"
 #include "text_contrast.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -18,6 +24,33 @@ struct Layout {
 
 const QStringList rainbow { u"red"_s, u"orange"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"indigo"_s,
     u"violet"_s };
+
+// A draw window on `screen` whose draw stands still at the step it is put on: its number steps
+// never come, and the colour that a test gives the winner stays while the test looks.
+struct StillWindow {
+    QRandomGenerator generator { 42 };
+    QWidget master;
+    LotteryApp app { &master, randomWordsFrom(&generator),
+        [](std::chrono::milliseconds, Qt::TimerType, QObject *, std::function<void()>) {} };
+
+    explicit StillWindow(QScreen *screen)
+    {
+        master.setScreen(screen);
+        master.move(screen->geometry().topLeft());
+        master.show();
+        if (!QTest::qWaitForWindowExposed(&master))
+            qFatal("the window was not exposed");
+    }
+
+    // The winner's colour after `steps` steps of its cycle, set at once. The cycle's own timer
+    // may have taken a step while the test waited.
+    void colourWinner(int steps)
+    {
+        const int next = (steps + 1) % int(LotteryApp::rainbow_colors.size());
+        while (app.color_index != next)
+            app.cycle_rainbow_colors();
+    }
+};
 
 QScreen *screenAt(qreal pixelRatio)
 {
@@ -126,7 +159,7 @@ void TestTextContrast::resultStandsOutInEveryPhase()
 
     QScreen *screen = screenAt(pixelRatio);
     QVERIFY2(screen, "no screen of that pixel ratio (tests/offscreen-two-screens.json)");
-    Window w(screen);
+    StillWindow w(screen);
     if (windowSize.isEmpty()) {
         w.master.showFullScreen();
         QTRY_COMPARE(w.master.geometry(), screen->geometry());
@@ -136,15 +169,16 @@ void TestTextContrast::resultStandsOutInEveryPhase()
     }
     QCOMPARE(w.master.devicePixelRatioF(), pixelRatio);
 
-    // The text first, laid out; then the colours, each set at once, and the picture taken before
-    // the event loop runs the next step.
+    // The text first, laid out; then the colour, and the picture taken before the event loop
+    // runs again.
     QLabel *result = w.app.result_label;
     switch (phase) {
     case Phase::FlashedNumber:
         w.app.animate_draw(1, 1'000'000, 0);
         break;
     case Phase::Message:
-        w.draw(u"1-"_s);
+        w.app.range_entry->setText(u"1-"_s);
+        w.app.start_draw();
         break;
     case Phase::Winner:
     case Phase::PlainYellowWinner:
@@ -153,8 +187,8 @@ void TestTextContrast::resultStandsOutInEveryPhase()
     }
     QTRY_COMPARE(w.app.frame->size(), w.app.frame->sizeHint());
     QTRY_COMPARE(result->size(), result->sizeHint());
-    for (int step = 0; step < colourSteps; ++step)
-        w.app.cycle_rainbow_colors();
+    if (phase == Phase::Winner || phase == Phase::PlainYellowWinner)
+        w.colourWinner(colourSteps);
     QCOMPARE(result->palette().color(QPalette::WindowText), QColor(colour));
 
     const QColor background = w.master.palette().color(QPalette::Window);
