@@ -269,6 +269,7 @@ class WineSmallScreenTest(WineProgram):
         """The smallest window, in twice the pixels: the result's text stands out from the
         background in every colour of a draw."""
         self.wait_for(self.painted, PATIENCE, "the first paint")
+        self.assertEqual(self.window_rects()[0], 192, "the window did not get the monitor's scale")
         self.activate_and_type("1-100")
         self.assert_text_stands_out([name for name, _ in RAINBOW] + ["red"])
         self.close_like_a_window_manager()
