@@ -133,7 +133,8 @@ void TestTextContrast::resultStandsOutInEveryPhase_data()
     QTest::addColumn<QString>("colour");
 
     const Layout layouts[] { { "540x360", QSize(540, 360), 1 }, { "1080x720", QSize(1080, 720), 1 },
-        { "full screen 1920x1080", QSize(), 1 }, { "1080x720 at 200%", QSize(1080, 720), 2 },
+        { "full screen 1920x1080", QSize(), 1 }, { "1080x720 at 150%", QSize(1080, 720), 1.5 },
+        { "1080x720 at 200%", QSize(1080, 720), 2 },
         { "full screen 1920x1080 at 200%", QSize(), 2 } };
     for (const Layout &layout : layouts) {
         const auto row = [&layout](const QString &what) -> QTestData & {
@@ -158,7 +159,7 @@ void TestTextContrast::resultStandsOutInEveryPhase()
     QFETCH(QString, colour);
 
     QScreen *screen = screenAt(pixelRatio);
-    QVERIFY2(screen, "no screen of that pixel ratio (tests/offscreen-two-screens.json)");
+    QVERIFY2(screen, "no screen of that pixel ratio (tests/offscreen-dense-screens.json)");
     StillWindow w(screen);
     if (windowSize.isEmpty()) {
         w.master.showFullScreen();
