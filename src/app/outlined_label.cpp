@@ -79,7 +79,7 @@ void OutlinedLabel::drawGlyphs(const Shaped &shaped)
 {
     m_shaped = shaped;
     m_edge = transparentImage(shaped.size, shaped.devicePixelRatio);
-    m_glyphs = m_edge;
+    m_glyphs = transparentImage(shaped.size, shaped.devicePixelRatio);
     m_colouredGlyphs = QImage();
     if (shaped.text.isEmpty())
         return;

@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QLabel>
 
-// A one-line label whose glyphs have a thin dark edge, so that its text stands out from the
-// window's light background in every colour it takes, the light ones of the rainbow too. The
-// glyphs are filled with the label's text colour (its palette's WindowText) where QLabel draws
+// A label of plain text on one line whose glyphs have a thin dark edge, so that its text stands out
+// from the window's light background in every colour it takes, the light ones of the rainbow too.
+// The glyphs are filled with the label's text colour (its palette's WindowText) where QLabel draws
 // its text, the edge round them grows with the font, and the contents margins leave room for it.
 // It has no Q_OBJECT of its own: screen readers and UI Automation see the QLabel it was, its
 // class name included.
@@ -15,8 +15,8 @@ class OutlinedLabel : public QLabel {
 public:
     explicit OutlinedLabel(QWidget *parent);
 
-    // How far the edge reaches beyond the glyphs, in logical pixels: a 20th of the font's height
-    // in pixels, which keeps the edge as thin beside the strokes at every size.
+    // How far the edge reaches beyond the glyphs, in logical pixels: a 20th of the font's pixel
+    // size, which keeps the edge as thin beside the strokes at every size.
     qreal edgeWidth() const;
 
 protected:
