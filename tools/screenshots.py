@@ -56,6 +56,10 @@ def take(command, env, out, window_manager=False, full_screen=False):
     root = screen.screen().root
     wm = (subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
           if window_manager else None)
+    if wm:
+        # A window mapped while the window manager takes the screen may stay unmapped.
+        from x11_program import wait_for_window_manager
+        wait_for_window_manager(screen)
     program = subprocess.Popen(command, env=env)
     try:
         window = None

@@ -5,6 +5,7 @@
 #include "block_scaler.h"
 #include "entry_length_guard.h"
 #include "full_screen_keys.h"
+#include "outlined_label.h"
 #include "qt_text.h"
 #include "texts.h"
 #include "window_fitter.h"
@@ -111,7 +112,7 @@ LotteryApp::LotteryApp(QWidget *master, RandomWords random, StepTimer stepTimer)
     QObject::connect(draw_button, &QPushButton::clicked, master, [this] { start_draw(); });
     m_frameLayout->addWidget(draw_button, 0, Qt::AlignHCenter);
 
-    result_label = new QLabel(frame);
+    result_label = new OutlinedLabel(frame);
     result_label->setFont(arialFont(families, result_points));
     setResultColor(DrawSequence::initial_color);
     m_frameLayout->addWidget(result_label, 0, Qt::AlignHCenter);
@@ -144,9 +145,12 @@ void LotteryApp::scaleBlock(qreal scale)
     range_entry->setFixedWidth(entry_width_chars * entryMetrics.averageCharWidth() + entryChrome);
 
     // An empty label would be zero lines high; reserve one line, measured with the Chinese
-    // fallback face that its texts use, so the block does not move when the first text arrives.
+    // fallback face that its texts use, and the room for its glyphs' edge, so the block does not
+    // move when the first text arrives.
+    const QMargins edgeRoom = result_label->contentsMargins();
     result_label->setMinimumHeight(
-        result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height());
+        result_label->fontMetrics().boundingRect(QRect(), 0, u"抽籤 0"_s).height() + edgeRoom.top()
+        + edgeRoom.bottom());
 
     // Lay the block out now, from the inside out, so that the frame painted next shows it whole
     // at its new size: the block's layout learns its widgets' new sizes and tells the window's

@@ -6,9 +6,10 @@ on a projector or a small laptop screen:
     test_full_screen.py PROGRAM SmallScreenTest    on a 1366x768 screen
 
 F11 puts the window full screen (_NET_WM_STATE_FULLSCREEN) over the whole screen, and the
-winner's text grows on the screen by the block's scale, 1.5; Escape brings the window back to
-1080x720. On the small screen, at 100%, 125%, 150% and 200% (QT_SCALE_FACTOR), the window opens
-with its frame inside the screen: at 1080x720 where that fits, otherwise smaller and centred."""
+winner's text grows on the screen by the block's scale, 1.5, standing out from the background in
+every colour; Escape brings the window back to 1080x720. On the small screen, at 100%, 125%, 150%
+and 200% (QT_SCALE_FACTOR), the window opens with its frame inside the screen: at 1080x720 where
+that fits, otherwise smaller and centred."""
 
 import os
 import subprocess
@@ -16,6 +17,7 @@ import sys
 import unittest
 
 from processes import stop
+from rainbow import RAINBOW
 from x11_program import PATIENCE, RunningProgram, wait_for_window_manager
 from Xlib import display
 
@@ -71,6 +73,8 @@ class FullScreenTest(WindowManaged):
         self.assertGreater(large[0], 0, "the winner is cut on the left")
         self.assertLess(large[2], width - 2, "the winner is cut on the right")
         self.assertLess(abs((large[0] + large[2]) / 2 - width / 2), 4, "the winner is not centred")
+        # Grown, it stands out from the background in every colour.
+        self.assert_text_stands_out([name for name, _ in RAINBOW])
 
         self.xdotool("key", "Escape")
         self.wait_for(lambda: fullscreen not in self.states(), PATIENCE, "full screen to end")

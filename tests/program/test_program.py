@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the real program on an X server (started by xvfb-run) and uses it as a person would:
 the window must appear with its title and size, take a typed range and a click, show the widest
-winner whole, keep answering while a huge paste is refused, and end at once with status 0 when
-it is closed the way a window manager closes it, also in the middle of a draw."""
+winner whole, show the result's text standing out from the background in every colour it takes,
+keep answering while a huge paste is refused, and end at once with status 0 when it is closed
+the way a window manager closes it, also in the middle of a draw."""
 
 import os
 import sys
@@ -11,6 +12,7 @@ import time
 import unittest
 
 from pinger import Pinger
+from rainbow import RAINBOW
 from selection_owner import handover_time, own_selection
 from x11_program import PATIENCE, RunningProgram, busy_factor
 
@@ -42,6 +44,19 @@ class ProgramTest(RunningProgram):
         self.assertGreater(first, 10)
         self.assertLess(last, width - 10)
         self.assertLess(abs((first + last) / 2 - width / 2), 40, "the winner is not centred")
+
+    def test_the_result_stands_out_in_every_colour(self):
+        time.sleep(0.3)
+        self.type_range_and_press_draw("100-1")
+        self.assert_text_stands_out(["blue"])
+        # Back to the entry, whose text comes selected, for a draw: red numbers, then the winner
+        # once round the rainbow, back to red.
+        self.xdotool("key", "shift+Tab", "ctrl+a")
+        self.xdotool("type", "--delay", "20", "1-100")
+        self.xdotool("key", "Tab", "space")
+        self.assert_text_stands_out([name for name, _ in RAINBOW] + ["red"])
+        self.close_like_a_window_manager()
+        self.assert_ends_at_once_with_success()
 
     def test_close_in_the_middle_of_a_draw(self):
         time.sleep(0.3)

@@ -7,6 +7,7 @@ import sys
 import time
 import unittest
 
+from text_contrast import shown_text_contrast
 from Xlib import X, display
 from Xlib.protocol import event
 
@@ -226,6 +227,19 @@ class RunningProgram(unittest.TestCase):
                     xs.append(x)
                     ys.append(y)
         return min(xs), min(ys), max(xs), max(ys)
+
+    def assert_text_stands_out(self, colours):
+        """Looks at the window until the result's text has shown in each of `colours` (names of
+        the rainbow's) in turn, and fails at any look that finds it in one of them without the
+        contrast that text_contrast.py asks against the background."""
+        def look(colour):
+            shown = shown_text_contrast(*self.pixels())
+            if shown and shown[0] in colours:
+                self.assertTrue(shown[1].meets_the_rule(), "the %s text: %s" % shown)
+            return shown if shown and shown[0] == colour else None
+        for colour in colours:
+            shown = self.wait_for(lambda: look(colour), PATIENCE, "the text in " + colour)
+            print("the text in %s: %s" % shown, file=sys.stderr)
 
     def entry_centre(self):
         """The middle of the entry: the longest run of white pixels down the window's middle."""

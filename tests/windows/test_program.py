@@ -2,9 +2,10 @@
 """Runs the Windows program under wine on an X server (started by xvfb-run), with a window
 manager, and uses it as a person would: the window has its title and a 1080x720 client area;
 a typed range and the button flash red numbers and then a winner whose colour changes every
-500 ms; a reversed range shows the message in blue; no text is drawn as boxes for want of a
-font; F11 fills the screen with the window and Escape brings it back; and closing the window ends
-the program with status 0.
+500 ms; a reversed range shows the message in blue; the result's text stands out from the
+background in every colour (text_contrast.py), at 96 and at 192 dpi; no text is drawn as boxes
+for want of a font; F11 fills the screen with the window and Escape brings it back; and closing
+the window ends the program with status 0.
 
     test_program.py PROGRAM WineProgramTest        on a 1280x1024 screen at 96 dpi
     test_program.py PROGRAM WineSmallScreenTest    on a 1366x768 screen at 96, 120, 144, 192 dpi
@@ -94,7 +95,7 @@ class WineProgramTest(WineProgram):
     def test_draw_flashes_red_numbers_then_the_winner_cycles_its_colours(self):
         self.wait_for(self.painted, PATIENCE, "the first paint")
         self.activate_and_type("1-100")
-        self.wait_for(lambda: self.text_colour() == "red", PATIENCE, "red numbers")
+        self.assert_text_stands_out(["red"])
         # Record each change of colour from the first step of the cycle that is not red, until
         # the cycle has gone once round. On a busy machine a late paint may show only the second
         # of two steps, so a colour can be missing from what is seen (violet too, and the cycle
@@ -133,6 +134,8 @@ class WineProgramTest(WineProgram):
         mean = (changes[-1][0] - changes[0][0]) / sum(steps)
         print("mean colour step %.0f ms" % (mean * 1000), file=sys.stderr)
         self.assertGreater(mean, 0.5 - 0.08, "the colour steps come before their 500 ms")
+        # Once more round the rainbow, each colour judged as the text's pixels show it.
+        self.assert_text_stands_out(names)
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
 
@@ -140,6 +143,7 @@ class WineProgramTest(WineProgram):
         self.wait_for(self.painted, PATIENCE, "the first paint")
         self.activate_and_type("100-1")
         self.wait_for(lambda: self.text_colour() == "blue", PATIENCE, "the message in blue")
+        self.assert_text_stands_out(["blue"])
         self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
         self.close_like_a_window_manager()
         self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
@@ -218,7 +222,7 @@ class WineSmallScreenTest(WineProgram):
     the program that tells them)."""
 
     DPI = {"test_at_96_dpi": 96, "test_at_120_dpi": 120, "test_at_144_dpi": 144,
-           "test_at_192_dpi": 192}
+           "test_at_192_dpi": 192, "test_text_stands_out_at_192_dpi": 192}
 
     @classmethod
     def setUpClass(cls):
@@ -260,6 +264,16 @@ class WineSmallScreenTest(WineProgram):
 
     def test_at_192_dpi(self):
         self.assert_opens_smaller()
+
+    def test_text_stands_out_at_192_dpi(self):
+        """The smallest window, in twice the pixels: the result's text stands out from the
+        background in every colour of a draw."""
+        self.wait_for(self.painted, PATIENCE, "the first paint")
+        self.assertEqual(self.window_rects()[0], 192, "the window did not get the monitor's scale")
+        self.activate_and_type("1-100")
+        self.assert_text_stands_out([name for name, _ in RAINBOW] + ["red"])
+        self.close_like_a_window_manager()
+        self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
 
     def assert_opens_smaller(self):
         """The largest client area of the design's shape that the free area holds with the
