@@ -2,9 +2,12 @@
 // gets it: of the pixels that differ from the background, the share whose WCAG contrast with it
 // is at least 3:1, the least that WCAG asks of large text.
 
+import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 
-export const largeTextContrast = 3;
+export const textContrastRule =
+  JSON.parse(readFileSync(new URL('../shared/text_contrast.json', import.meta.url)));
+export const largeTextContrast = textContrastRule.minimum_contrast;
 
 // A PNG's pixels as RGBA bytes, row by row. Browsers' screenshots are 8-bit RGB or RGBA, not
 // interlaced; anything else is refused rather than misread.

@@ -8,12 +8,12 @@ import { after, before, describe, test } from 'node:test';
 
 import { browserName, drawSequence, launch, openPage, setEntry, texts, viewports, winnerText }
   from './browsers.mjs';
-import { contrastShare, decodePng, largeTextContrast } from './contrast.mjs';
+import { contrastShare, decodePng, largeTextContrast, textContrastRule } from './contrast.mjs';
 
-// Of the label's pixels that differ from the page's background, the share at least 3:1 from it.
-// Edged text in the lightest colour has about half; plain yellow text has none, as no mix of
-// yellow and white reaches 3:1.
-const leastShare = 0.4;
+// Of the label's pixels that differ from the page's background, the share at least 3:1 from it,
+// by the rule that the desktop program's tests follow too. Edged text in the lightest colour has
+// about half; plain yellow text has none, as no mix of yellow and white reaches 3:1.
+const leastShare = textContrastRule.minimum_share;
 
 const sizes = {
   '1080x720': { viewport: viewports.desktop },
