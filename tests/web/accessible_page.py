@@ -36,6 +36,18 @@ def focused_in(accessible):
     return None
 
 
+def described(accessible):
+    """The role and name of `accessible`, and its text; None for no accessible."""
+    if accessible is None:
+        return None
+    return accessible.get_role_name(), accessible.get_name(), text_of(accessible)
+
+
+def focus_on_desktop():
+    """What has the focus among the session's accessibles, as described()."""
+    return described(focused_in(Atspi.get_desktop(0)))
+
+
 class AccessiblePage:
     """The page in the session's only browser. WebKitGTK puts the page's accessibles on the bus
     from its web process, not from the browser's, so they are told apart by the page's ids."""
@@ -82,9 +94,7 @@ class AccessiblePage:
                 break
         else:
             focus = focused_in(Atspi.get_desktop(0))
-        if focus is None:
-            return None
-        return focus.get_role_name(), focus.get_name(), text_of(focus)
+        return described(focus)
 
     def listen(self, seconds, until=None):
         """Takes events for `seconds`, or until `until()` holds; returns whether it held."""
