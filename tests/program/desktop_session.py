@@ -37,14 +37,16 @@ def bus_connection(address):
         | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
 
-def call(bus, destination, path, interface, method, args=None, reply="()", or_none=False):
+def call(bus, destination, path, interface, method, args=None, reply="()", or_none=False,
+         start_service=False):
     """Calls `method` on `bus` and returns its reply, unpacked, of the D-Bus type `reply`. With
     `or_none`, a call that fails returns None, as one to a service that has not started yet or
-    has gone does; else it raises GLib.Error. Services are never started by the call."""
+    has gone does; else it raises GLib.Error. The bus starts the service that the call is for
+    only with `start_service`."""
+    flags = Gio.DBusCallFlags.NONE if start_service else Gio.DBusCallFlags.NO_AUTO_START
     try:
         return bus.call_sync(destination, path, interface, method, args,
-                             GLib.VariantType(reply), Gio.DBusCallFlags.NO_AUTO_START,
-                             CALL_TIMEOUT_MS, None).unpack()
+                             GLib.VariantType(reply), flags, CALL_TIMEOUT_MS, None).unpack()
     except GLib.Error:
         if or_none:
             return None

@@ -4,7 +4,7 @@ text typed again where it did not all arrive."""
 import sys
 import time
 
-from x11_program import PATIENCE, busy_factor
+from patience import PATIENCE, busy_factor
 
 # How long typed keys may take to show in the entry before they count as lost, on an idle
 # machine; longer on a busy one.
