@@ -44,9 +44,10 @@ if [ -z "$long" ]; then
     exit 1
 fi
 load=$(cut -d' ' -f1-3 /proc/loadavg)
+goal="goal: no page task over 250 ms outside inserts over 10,000 characters"
 if [ "$long" -eq 0 ]; then
-    echo "goal: no page task over 250 ms outside inserts over 10,000 characters: met (load average $load)"
+    echo "$goal: met (load average $load)"
 else
-    echo "goal: no page task over 250 ms outside inserts over 10,000 characters: NOT met, $long tasks (load average $load)"
+    echo "$goal: NOT met, $long tasks (load average $load)"
     exit 1
 fi

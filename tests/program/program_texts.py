@@ -14,11 +14,14 @@ PROMPT = TEXTS["range_prompt"]
 BUTTON = TEXTS["draw_button_text"]
 BUSY = TEXTS["busy_text"]
 MESSAGE = TEXTS["invalid_range_message"]
-# The winner's text, its number the first group.
-WINNER = re.compile(re.escape(TEXTS["winner_prefix"]) + r"(\d+)" + re.escape(TEXTS["winner_suffix"]))
 
 
 def winner_of(numbers):
-    """The winner's text for a number matching the pattern `numbers`, such as "[1-5]"."""
+    """The winner's text for a number matching the pattern `numbers`, such as "[1-5]", which is
+    the first group."""
     return re.compile(re.escape(TEXTS["winner_prefix"]) + "(" + numbers + ")"
                       + re.escape(TEXTS["winner_suffix"]))
+
+
+# The winner's text, its number the first group.
+WINNER = winner_of(r"\d+")

@@ -73,6 +73,14 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         os.environ.update(env)
         self.page = None
 
+    def report_what_was_spoken(self):
+        super().report_what_was_spoken()
+        for browser in ("chromium", "MiniBrowser"):
+            output = self.session.output_of(browser)
+            if output.strip():
+                print("What %s wrote (its end):\n%s" % (browser, output[-3000:]))
+        print("The focus, over AT-SPI: %r" % (focus_on_desktop(),))
+
     def start_chromium(self):
         """Chromium showing the page alone in its window, as an installed web app shows it."""
         profile = self.session.make_dir("chromium-profile")
