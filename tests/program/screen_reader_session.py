@@ -17,7 +17,7 @@ import unittest
 from desktop_session import DesktopSession, wait_until
 from entry_input import type_until_held
 from processes import ProcessGroup, stop
-from program_texts import BUSY, winner_of
+from program_texts import BUSY, BUTTON, winner_of
 from x11_program import PATIENCE, busy_factor
 
 # What Orca's debug log records that it speaks.
@@ -209,6 +209,20 @@ class OrcaListener:
         gives it, and pauses as a person does before the next key."""
         type_until_held(text, self.type_keys, lambda: self.press(self.SELECT_ALL), entry_text)
         time.sleep(self.TYPING_PAUSE * busy_factor())
+
+    def replace_entry_text(self, text, entry_text):
+        """Selects all that the entry holds and types `text` over it, as type_in_entry does."""
+        self.press(self.SELECT_ALL)
+        self.type_in_entry(text, entry_text)
+
+    def press_tab(self):
+        self.press("Tab")
+
+    def tab_to_button(self):
+        """Moves the focus on to the button with Tab and waits to hear Orca name it."""
+        start = len(self.session.spoken())
+        self.press_tab()
+        self.wait_to_hear(BUTTON, start)
 
     def heard_since(self, start):
         """What Orca said since `start`, less its echo of the key pressed."""

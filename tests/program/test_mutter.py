@@ -40,7 +40,7 @@ from gi.repository import Atspi  # noqa: E402
 from monitor_picture import shows_texts  # noqa: E402
 from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
 from processes import stop  # noqa: E402
-from program_texts import BUSY, BUTTON, PROMPT, TITLE, WINNER  # noqa: E402
+from program_texts import BUSY, PROMPT, TITLE, WINNER  # noqa: E402
 from rainbow import RAINBOW, colour_of_text  # noqa: E402
 from screen_reader_session import (BUSY_SPOKEN, OrcaListener, ScreenReaderSession,  # noqa: E402
                                    comparable)
@@ -107,6 +107,10 @@ class MutterSession(unittest.TestCase):
         wait_until("the entry to take the focus", self.widgets.entry_has_focus, PATIENCE)
         type_until_held(text, self.keyboard.type, lambda: self.keyboard.press("Control_L+a"),
                         self.widgets.entry_text)
+
+    def press_tab(self):
+        """Moves the focus from the entry on to the button."""
+        self.press_until("Tab", self.widgets.button_has_focus, "the button to take the focus")
 
     def press_draw(self):
         """Presses the button, which has the focus, until the result label shows a draw."""
@@ -190,7 +194,7 @@ class MutterTest(MutterSession):
         self.assertTrue(box[0] > 0 and box[1] > 0 and box[2] < 1920 and box[3] < 1080, box)
 
         self.type_range("1-100")
-        self.press_until("Tab", self.widgets.button_has_focus, "the button to take the focus")
+        self.press_tab()
         self.press_draw()
         texts, colours = self.watch_draw()
         numbers = [int(text) for text in texts if text.isdigit()]
@@ -354,9 +358,7 @@ class MutterScreenReaderTest(MutterSession, OrcaListener):
 
         wait_until("the entry to take the focus", self.widgets.entry_has_focus, PATIENCE)
         self.type_in_entry("1-5", self.widgets.entry_text)
-        start = len(self.session.spoken())
-        self.press_until("Tab", self.widgets.button_has_focus, "the button to take the focus")
-        self.wait_to_hear(BUTTON, start)
+        self.tab_to_button()
         self.check_one_draw("[1-5]")
 
         self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")

@@ -19,7 +19,7 @@ import unittest
 
 from accessible_window import AccessibleWindow
 from desktop_session import wait_until
-from program_texts import BUTTON, BUSY, MESSAGE, PROMPT, TITLE, winner_of
+from program_texts import BUSY, MESSAGE, PROMPT, TITLE, winner_of
 from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS, LOG_TIME, SPEECH,
                                    ScreenReaderTestCase, comparable)
 from x11_program import PATIENCE
@@ -59,9 +59,7 @@ class ScreenReaderTest(ScreenReaderTestCase):
         widgets = AccessibleWindow(program.pid)
 
         self.type_in_entry("1-5", widgets.entry_text)
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.tab_to_button()
         for draw in range(1, DRAWS + 1):
             with self.subTest(draw=draw):
                 if draw > 1:
@@ -78,11 +76,8 @@ class ScreenReaderTest(ScreenReaderTestCase):
         start = len(self.session.spoken())
         self.press("shift+Tab")
         self.wait_to_hear(PROMPT, start)
-        self.press("ctrl+a")
-        self.type_in_entry("5-1", widgets.entry_text)
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.replace_entry_text("5-1", widgets.entry_text)
+        self.tab_to_button()
         # Presses a person's pace apart: Orca 48 left a second press 110 ms after the first
         # unspoken, apparently taking the repeated announcement for a duplicate event.
         for press in range(1, REJECTED_PRESSES + 1):

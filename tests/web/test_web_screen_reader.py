@@ -28,7 +28,7 @@ BROWSER = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from accessible_page import AccessiblePage, focus_on_desktop  # noqa: E402
-from program_texts import BUTTON, BUSY, MESSAGE, PROMPT, TITLE, winner_of  # noqa: E402
+from program_texts import BUSY, MESSAGE, PROMPT, TITLE, winner_of  # noqa: E402
 from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS,  # noqa: E402
                                    ScreenReaderTestCase, comparable)
 from x11_program import PATIENCE  # noqa: E402
@@ -157,9 +157,7 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         self.wait_to_hear_focus_on(PROMPT, 0)
         self.type_in_entry(RANGE, self.entry_text)
         self.check_entry(RANGE)
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.tab_to_button()
         for draw in range(1, DRAWS + 1):
             with self.subTest(draw=draw):
                 if speaks_region:
@@ -185,12 +183,9 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         # Where Am I still names the button.
         self.wait_to_hear(PROMPT if names_entry else RANGE, start)
         self.check_entry(RANGE)
-        self.press("ctrl+a")
-        self.type_in_entry(REFUSED_RANGE, self.entry_text)
+        self.replace_entry_text(REFUSED_RANGE, self.entry_text)
         self.check_entry(REFUSED_RANGE)
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.tab_to_button()
         for press in range(1, REJECTED_PRESSES + 1):
             with self.subTest(rejected_press=press):
                 start = len(self.session.spoken())
