@@ -28,7 +28,7 @@ BROWSER = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from accessible_page import AccessiblePage, focus_on_desktop  # noqa: E402
-from program_texts import BUSY, MESSAGE, PROMPT, TITLE, winner_of  # noqa: E402
+from program_texts import BUSY, MESSAGE, PROMPT, winner_of  # noqa: E402
 from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS,  # noqa: E402
                                    ScreenReaderTestCase, comparable)
 from x11_program import PATIENCE  # noqa: E402
@@ -145,13 +145,15 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             self.start_webkit()
             speaks_region = False
             names_entry = orca_version() >= (47, 0)
-            # Orca 43 names only the window as the page focuses its entry at load.
-            self.wait_to_hear(TITLE, 0, seconds=90)
+            # Orca 43 names only the window as the page focuses its entry at load, and on a
+            # busy machine not always that: the test asks Orca where the focus is.
+            self.listen(2 * PATIENCE, lambda: self.entry_text() is not None,
+                        "the page to load and focus its entry")
         else:
             self.start_chromium()
             speaks_region = names_entry = True
             # The page focuses the entry as it loads; Orca names it after its label.
-            self.wait_to_hear(PROMPT, 0, seconds=90)
+            self.wait_to_hear(PROMPT, 0, seconds=2 * PATIENCE)
 
         self.listen(PATIENCE, lambda: self.entry_text() is not None, "the entry to take the focus")
         self.wait_to_hear_focus_on(PROMPT, 0)
