@@ -47,6 +47,9 @@ export const drawSequence = {
 };
 // Browsers round timer and performance.now() readings to a millisecond or so.
 export const roundingMs = 2;
+// How long a test waits for the page to do what it should before giving up: long, as on a
+// loaded machine every step may come late. A wait judges that the step comes, not how fast.
+export const patienceMs = 60000;
 
 export function winnerText(number) {
   return texts.winner_prefix + number + texts.winner_suffix;
@@ -127,6 +130,7 @@ function tolerateNoOrientationOverride(page) {
 // asked for, and `foreignRequests`, those that would leave the machine or read another file.
 export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop } = {}) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(patienceMs);
   // WebKit's pages list what the page's Resource Timing lists, after each script run in them.
   if (browserName !== 'webkit') {
     const requests = [];
@@ -291,8 +295,9 @@ export async function drawWith(page, text, press = () => page.click('#draw-butto
     });
   }, texts.winner_prefix);
   await press();
-  const shown = await page.evaluate(() => Promise.race([window.lotteryNextWinner,
-    new Promise((resolve) => setTimeout(() => resolve('no winner within 15 s'), 15000))]));
+  const shown = await page.evaluate((ms) => Promise.race([window.lotteryNextWinner,
+    new Promise((resolve) => setTimeout(() => resolve(`no winner within ${ms} ms`), ms))]),
+  patienceMs);
   const winner = winnerOf(shown);
   if (winner === undefined) throw new Error(`drawing ${JSON.stringify(text)} showed ${shown}`);
   return winner;

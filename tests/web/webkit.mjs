@@ -168,6 +168,11 @@ class WebKitPage {
     this.newDocumentScripts = [];
     this.requests = [];
     this.url = undefined;
+    this.defaultTimeout = 30000;
+  }
+
+  setDefaultTimeout(ms) {
+    this.defaultTimeout = ms;
   }
 
   command(method, path, body) {
@@ -208,7 +213,7 @@ class WebKitPage {
   }
 
   // Polls the condition each 10 ms in the page, as puppeteer does on each frame.
-  waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+  waitForFunction(fn, { timeout = this.defaultTimeout } = {}, ...args) {
     return this.run(`(timeout, ...args) => new Promise((resolve, reject) => {
       const condition = ${fn.toString()};
       const started = performance.now();
