@@ -4,10 +4,10 @@ text typed again where it did not all arrive."""
 import sys
 import time
 
-from patience import PATIENCE, busy_factor
+from patience import PATIENCE, before_trying_again
 
 # How long typed keys may take to show in the entry before they count as lost, on an idle
-# machine; longer on a busy one.
+# machine.
 ARRIVAL_SECONDS = 5
 
 
@@ -21,7 +21,7 @@ def type_until_held(text, type_text, select_all, entry_text, what="the entry"):
     again = 0
     while True:
         type_text(text)
-        arrival = time.monotonic() + ARRIVAL_SECONDS * busy_factor()
+        arrival = time.monotonic() + before_trying_again(ARRIVAL_SECONDS)
         while time.monotonic() < arrival and entry_text() != text:
             time.sleep(0.05)
         held = entry_text()

@@ -17,3 +17,10 @@ def busy_factor():
         fields = loadavg.read().split()
     running = int(fields[3].split("/")[0]) - 1
     return max(1.0, max(float(fields[0]), running) / len(os.sched_getaffinity(0)))
+
+
+def before_trying_again(seconds):
+    """How long to wait for the effect of keys that may have been lost, which take `seconds` on
+    an idle machine: stretched by the load, but short enough to try again several times within
+    PATIENCE."""
+    return min(seconds * busy_factor(), PATIENCE / 4)

@@ -28,8 +28,8 @@ LOG_TIME = re.compile(r"^(\d\d:\d\d:\d\d\.\d{6}) - ")
 BUSY_SPOKEN = BUSY.rstrip(".")
 # Orca's Where Am I in its desktop keyboard layout: it says what has the focus.
 WHERE_AM_I = "KP_Enter"
-# How long Orca may take to speak of a new focus by itself, on an idle machine, before a person
-# asks it where the focus is; and to answer that.
+# How long a person waits for Orca to speak of a new focus by itself before asking it where the
+# focus is.
 FOCUS_SPOKEN_SECONDS = 3
 # Long enough for three steps of the winner's colour cycle.
 LISTENING_SECONDS = 1.6
@@ -175,22 +175,33 @@ class OrcaListener:
     def wait_to_hear_focus_on(self, name, since):
         """Waits until Orca has followed the focus to the widget named `name`, as a person
         listens before typing: until Orca has said the name since `since`, or, where it says
-        nothing of the new focus (as Orca 43 when a page in WebKitGTK focuses its entry),
-        until its Where Am I names it. How often it was asked is printed."""
+        nothing of the new focus for a moment (as Orca 43 when a page in WebKitGTK focuses its
+        entry), until its Where Am I names it. Orca answers that once it has caught up with what
+        it was doing, however long a busy machine makes that; it is asked again where its answer
+        names something else. How often it was asked is printed."""
         deadline = time.monotonic() + PATIENCE
         asked = 0
-        while True:
-            try:
-                self.wait_to_hear(name, since, FOCUS_SPOKEN_SECONDS * busy_factor())
-                break
-            except AssertionError:
-                if self.session.orca.poll() is not None or time.monotonic() > deadline:
-                    raise
+        while not self.heard_within(name, since, FOCUS_SPOKEN_SECONDS):
+            if time.monotonic() > deadline:
+                raise AssertionError("Orca did not name %s, asked where the focus is %d times"
+                                     % (name, asked))
             since = len(self.session.spoken())
             self.press(WHERE_AM_I)
             asked += 1
+            wait_until("Orca to answer its Where Am I",
+                       lambda: len(self.session.spoken()) > since, PATIENCE)
         print("Orca said %s%s" % (name, ", asked where the focus is %d times" % asked
                                   if asked else ""), file=sys.stderr)
+
+    def heard_within(self, text, since, seconds):
+        """Whether Orca says `text` (or has said it since `since`) within `seconds`."""
+        try:
+            self.wait_to_hear(text, since, seconds)
+            return True
+        except AssertionError:
+            if self.session.orca.poll() is not None:
+                raise
+            return False
 
     def wait_for_quiet(self):
         """Waits until Orca has said nothing new for a while, as a person waits for what a

@@ -39,6 +39,7 @@ from entry_input import type_until_held  # noqa: E402
 from gi.repository import Atspi  # noqa: E402
 from monitor_picture import shows_texts  # noqa: E402
 from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
+from patience import before_trying_again  # noqa: E402
 from processes import stop  # noqa: E402
 from program_texts import BUSY, PROMPT, TITLE, WINNER  # noqa: E402
 from rainbow import RAINBOW, colour_of_text  # noqa: E402
@@ -127,7 +128,7 @@ class MutterSession(unittest.TestCase):
         while True:
             self.keyboard.press(key)
             presses += 1
-            effect = time.monotonic() + KEY_EFFECT_SECONDS * busy_factor()
+            effect = time.monotonic() + before_trying_again(KEY_EFFECT_SECONDS)
             while time.monotonic() < effect and not state():
                 time.sleep(0.05)
             if state():
