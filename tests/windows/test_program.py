@@ -80,7 +80,6 @@ class WineProgramTest(WineProgram):
         self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
 
     def test_draw_flashes_red_numbers_then_the_winner_cycles_its_colours(self):
-        self.wait_for(self.painted, PATIENCE, "the first paint")
         self.type_range_and_press_draw("1-100")
         self.wait_for(lambda: self.text_colour() == "red", PATIENCE, "red numbers")
         # Record each change of colour from the first step of the cycle that is not red, until
@@ -125,7 +124,6 @@ class WineProgramTest(WineProgram):
         self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
 
     def test_reversed_range_shows_the_message_in_blue(self):
-        self.wait_for(self.painted, PATIENCE, "the first paint")
         self.type_range_and_press_draw("100-1")
         self.wait_for(lambda: self.text_colour() == "blue", PATIENCE, "the message in blue")
         self.assertEqual(self.box_glyphs(), [], "texts drawn as boxes")
