@@ -403,10 +403,14 @@ class WineRandomInputTest(WineProgram):
         wm.full_screen(self.display, self.window, wm.REMOVE)
         wm.maximize(self.display, self.window, wm.REMOVE)
         wm.move_resize(self.display, self.window, 50, 50, 1080, 720)
-        time.sleep(1)
-        entry = self.widget_rect("entry")
-        if entry is None:
-            return "no entry to be seen in the window"
+        # Wine and the program take their time on a busy machine: the entry shows once the
+        # window has grown and been painted again.
+        try:
+            entry = self.wait_for(lambda: self.client_rect()[2] >= 540
+                                  and self.widget_rect("entry"), PATIENCE,
+                                  "the entry in the window at its size again")
+        except AssertionError as missing:
+            return "%s: the window at %s" % (missing, self.client_rect())
         x, y, width, _ = entry
         self.xdotool("mousemove", str(x + width // 2), str(y), "click", "1")
         self.xdotool("key", "ctrl+a", "BackSpace")
