@@ -11,12 +11,11 @@ PATIENCE = 60
 def busy_factor():
     """How much busier than its cores the machine is, at least 1: a bound on lateness stretches
     by it. The one-minute load average lags a sudden build beside the test, so the processes
-    that are ready to run right now count as well (but for the one that asks). The cores are
-    those this process may run on, as few as a CI machine's where the tests are pinned to them."""
+    that are ready to run right now count as well (but for the one that asks)."""
     with open("/proc/loadavg") as loadavg:
         fields = loadavg.read().split()
     running = int(fields[3].split("/")[0]) - 1
-    return max(1.0, max(float(fields[0]), running) / len(os.sched_getaffinity(0)))
+    return max(1.0, max(float(fields[0]), running) / os.cpu_count())
 
 
 def before_trying_again(seconds):
