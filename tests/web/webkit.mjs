@@ -32,6 +32,8 @@ function findMiniBrowser() {
 }
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+// How long the page may take to show a resize of its window, however busy the machine.
+const resizeSettlesWithinMs = 10000;
 
 // puppeteer's names of keys, as WebDriver codes them.
 const keyCodes = {
@@ -298,22 +300,26 @@ class WebKitPage {
   // take is an error rather than a test of another size.
   // The window's frame is the driver's to tell: measured from the page's outerWidth and
   // outerHeight, which lag behind a resize, it once asked WebKit for a window of negative height.
+  // The page's own size lags behind too, on a busy machine for longer than a look or two: each
+  // resize is given time to show in the page before the next is worked out from what it shows.
   async setViewport({ width, height }) {
     const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
-    let shown;
-    for (let attempt = 0; attempt < 3; attempt++) {
+    const wanted = (shown) => shown.width === width && shown.height === height;
+    let shown = await viewport();
+    for (let attempt = 0; attempt < 3 && !wanted(shown); attempt++) {
       const frame = await this.command('GET', '/window/rect');
-      shown = await viewport();
-      if (shown.width === width && shown.height === height) return;
       await this.command('POST', '/window/rect', {
         width: Math.max(1, width + frame.width - shown.width),
         height: Math.max(1, height + frame.height - shown.height) });
+      const settled = Date.now() + resizeSettlesWithinMs;
+      do {
+        await waitMs(50);
+        shown = await viewport();
+      } while (!wanted(shown) && Date.now() < settled);
     }
-    shown = await viewport();
-    if (shown.width === width && shown.height === height) return;
+    if (wanted(shown)) return;
     throw new Error(`WebKit shows ${shown.width}x${shown.height}, not ${width}x${height}`);
   }
-
 
   async close() {
     await this.command('DELETE', '/window');
