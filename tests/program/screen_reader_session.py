@@ -172,26 +172,36 @@ class OrcaListener:
     def wait_to_hear(self, text, since, seconds=PATIENCE):
         wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
 
-    def wait_to_hear_focus_on(self, name, since):
+    def wait_to_hear_focus_on(self, name, since, refocus=None):
         """Waits until Orca has followed the focus to the widget named `name`, as a person
         listens before typing: until Orca has said the name since `since`, or, where it says
         nothing of the new focus for a moment (as Orca 43 when a page in WebKitGTK focuses its
         entry), until its Where Am I names it. Orca answers that once it has caught up with what
-        it was doing, however long a busy machine makes that; it is asked again where its answer
-        names something else. How often it was asked is printed."""
+        it was doing, however long a busy machine makes that. Where its answer names something
+        else, as Orca 43 on a busy machine named the page's window for a minute while the entry
+        had the focus, `refocus()` moves the focus away and back, as a person would with Tab and
+        Shift+Tab, and Orca is asked again. How often is printed."""
         deadline = time.monotonic() + PATIENCE
-        asked = 0
+        asked = refocused = 0
         while not self.heard_within(name, since, FOCUS_SPOKEN_SECONDS):
             if time.monotonic() > deadline:
-                raise AssertionError("Orca did not name %s, asked where the focus is %d times"
-                                     % (name, asked))
+                raise AssertionError("Orca did not name %s, asked where the focus is %d times, "
+                                     "the focus moved away and back %d times"
+                                     % (name, asked, refocused))
+            if asked and refocus:
+                refocus()
+                refocused += 1
+                if self.heard_within(name, len(self.session.spoken()), FOCUS_SPOKEN_SECONDS):
+                    break
             since = len(self.session.spoken())
             self.press(WHERE_AM_I)
             asked += 1
             wait_until("Orca to answer its Where Am I",
                        lambda: len(self.session.spoken()) > since, PATIENCE)
-        print("Orca said %s%s" % (name, ", asked where the focus is %d times" % asked
-                                  if asked else ""), file=sys.stderr)
+        print("Orca said %s%s%s" % (name, ", asked where the focus is %d times" % asked
+                                    if asked else "",
+                                    ", the focus moved away and back %d times" % refocused
+                                    if refocused else ""), file=sys.stderr)
 
     def heard_within(self, text, since, seconds):
         """Whether Orca says `text` (or has said it since `since`) within `seconds`."""

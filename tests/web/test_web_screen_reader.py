@@ -106,6 +106,13 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             raise AssertionError("timed out waiting for %s (the focus: %r)"
                                  % (what, self.page.focus()))
 
+    def refocus_entry(self):
+        """Moves the focus on to the button and back to the entry."""
+        self.press("Tab")
+        self.listen(PATIENCE, lambda: self.entry_text() is None, "the focus to leave the entry")
+        self.press("shift+Tab")
+        self.listen(PATIENCE, lambda: self.entry_text() is not None, "the entry to take the focus")
+
     def entry_text(self):
         """What the entry holds while it has the focus, read over AT-SPI; else None."""
         focus = self.page.focus() if self.page else focus_on_desktop()
@@ -156,7 +163,7 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             self.wait_to_hear(PROMPT, 0, seconds=2 * PATIENCE)
 
         self.listen(PATIENCE, lambda: self.entry_text() is not None, "the entry to take the focus")
-        self.wait_to_hear_focus_on(PROMPT, 0)
+        self.wait_to_hear_focus_on(PROMPT, 0, refocus=self.refocus_entry)
         self.type_in_entry(RANGE, self.entry_text)
         self.check_entry(RANGE)
         self.tab_to_button()
