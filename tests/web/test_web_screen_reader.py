@@ -12,7 +12,12 @@ In WebKitGTK, neither Orca 43 (Debian 12) nor Orca 48 (Debian 13) speaks the pag
 although WebKitGTK tells of each text added to it, and Orca 43 says the entry's text but not its
 name as the focus comes back to it. There the test takes the live region's announcements and the
 focused entry's name from AT-SPI, as a screen reader hears of them, judges those, and Orca must
-say nothing during a draw but the key's echo."""
+say nothing during a draw but the key's echo. Orca 43 does not name the entry as the page
+focuses it at load either: the test types once Orca's Where Am I names it, as a person asks
+before typing.
+
+In both browsers, what the entry holds is read over AT-SPI after typing, and typed again where
+keys were lost on the way."""
 
 import glob
 import os
