@@ -23,7 +23,10 @@ def text_of(accessible):
 
 def focused_in(accessible):
     """The innermost focused accessible under `accessible`: a browser's view holds the focus
-    as well as the thing in the page that has it."""
+    as well as the thing in the page that has it. A page that is loading may take a child away
+    between two questions."""
+    if accessible is None:
+        return None
     try:
         for index in range(accessible.get_child_count()):
             found = focused_in(accessible.get_child_at_index(index))
