@@ -16,6 +16,8 @@ from Xlib import display
 
 # at-spi2-core keeps its bus launcher and registry here on Debian 12 and 13.
 AT_SPI_LIBEXEC = "/usr/libexec/"
+# How long a D-Bus call may wait for its reply, in ms.
+CALL_TIMEOUT_MS = 10000
 
 
 def wait_until(what, condition, seconds):
@@ -35,13 +37,20 @@ def bus_connection(address):
         | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
 
-def call(bus, destination, path, interface, method, args=None, reply="()"):
+def call(bus, destination, path, interface, method, args=None, reply="()", or_none=False,
+         start_service=False):
+    """Calls `method` on `bus` and returns its reply, unpacked, of the D-Bus type `reply`. With
+    `or_none`, a call that fails returns None, as one to a service that has not started yet or
+    has gone does; else it raises GLib.Error. The bus starts the service that the call is for
+    only with `start_service`."""
+    flags = Gio.DBusCallFlags.NONE if start_service else Gio.DBusCallFlags.NO_AUTO_START
     try:
         return bus.call_sync(destination, path, interface, method, args,
-                             GLib.VariantType(reply), Gio.DBusCallFlags.NO_AUTO_START, 2000,
-                             None).unpack()
+                             GLib.VariantType(reply), flags, CALL_TIMEOUT_MS, None).unpack()
     except GLib.Error:
-        return None
+        if or_none:
+            return None
+        raise
 
 
 class DesktopSession:
@@ -143,7 +152,7 @@ class DesktopSession:
         (a11y_address,) = wait_until(
             "the accessibility bus",
             lambda: call(session_bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                         "GetAddress", reply="(s)"), PATIENCE)
+                         "GetAddress", reply="(s)", or_none=True), PATIENCE)
         if accessibility:
             call(session_bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
                  "Set", GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
@@ -156,5 +165,5 @@ class DesktopSession:
                    lambda: call(a11y_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                 "org.freedesktop.DBus", "NameHasOwner",
                                 GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
-                                reply="(b)") == (True,), PATIENCE)
+                                reply="(b)", or_none=True) == (True,), PATIENCE)
         a11y_bus.close_sync(None)

@@ -55,3 +55,8 @@ class Picture:
 
     def fills(self, box):
         return box == (0, 0, self.width, self.height)
+
+
+def shows_texts(picture):
+    """Whether `picture` shows the window's texts: the black pixels of the prompt and the button."""
+    return picture.count((0, 0, 0)) > 500

@@ -34,8 +34,13 @@ auto-maximize={auto_maximize}
 # What mutter says when its Xwayland is ready for X clients.
 X_DISPLAY = re.compile(r"Using public X11 display (:\d+)")
 # The X keysyms of the keys that tests press; a Latin-1 character is its own keysym.
-KEYSYMS = {"Shift_L": 0xFFE1, "Alt_L": 0xFFE9, "F4": 0xFFC1, "Tab": 0xFF09, "Escape": 0xFF1B,
-           "F11": 0xFFC8, "space": 0x20}
+KEYSYMS = {"Shift_L": 0xFFE1, "Control_L": 0xFFE3, "Alt_L": 0xFFE9, "F4": 0xFFC1, "Tab": 0xFF09,
+           "Escape": 0xFF1B, "F11": 0xFFC8, "BackSpace": 0xFF08, "KP_Enter": 0xFF8D,
+           "space": 0x20}
+
+
+def keysym(key):
+    return KEYSYMS[key] if len(key) > 1 else ord(key)
 
 
 def session_bus(session):
@@ -88,7 +93,7 @@ def start_mutter(session, monitor="1920x1080", scale=1, x11=False, auto_maximize
 def display_state(bus):
     return call(bus, DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
                 "GetCurrentState",
-                reply="(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+                reply="(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})", or_none=True)
 
 
 def set_scale(bus, scale):
@@ -103,10 +108,9 @@ def set_scale(bus, scale):
         raise AssertionError("mutter offers no scale %s for %s, only %s" % (scale, mode[0],
                                                                            supported))
     logical_monitor = (0, 0, nearest, 0, True, [(connector, mode[0], {})])
-    bus.call_sync(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
-                  "ApplyMonitorsConfig",
-                  GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, [logical_monitor], {})),
-                  None, Gio.DBusCallFlags.NONE, 10000, None)
+    call(bus, DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
+         "ApplyMonitorsConfig",
+         GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, [logical_monitor], {})))
     wait_until("the monitor at scale %s" % scale,
                lambda: display_state(bus)[2][0][2] == nearest, PATIENCE)
 
@@ -125,26 +129,21 @@ class RemoteKeyboard:
 
     def __init__(self, session):
         self.bus = session_bus(session)
-        (self.path,) = self.call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
-                                 REMOTE_DESKTOP, "CreateSession", reply="(o)")
-        self.call(REMOTE_DESKTOP, self.path, REMOTE_DESKTOP + ".Session", "Start")
+        (self.path,) = call(self.bus, REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
+                            REMOTE_DESKTOP, "CreateSession", reply="(o)")
+        call(self.bus, REMOTE_DESKTOP, self.path, REMOTE_DESKTOP + ".Session", "Start")
         # Mutter 43 lost the first key of a new session, so one goes before the program runs.
         self.press("Shift_L")
-
-    def call(self, destination, path, interface, method, args=None, reply=None):
-        return self.bus.call_sync(destination, path, interface, method, args,
-                                  GLib.VariantType(reply) if reply else None,
-                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()
 
     def press(self, *keys):
         """Presses each of `keys` in turn; "Alt_L+F4" holds the first down for the second."""
         for key in keys:
             held, _, pressed = key.rpartition("+")
             if held:
-                self.notify(KEYSYMS[held], True)
-            self.key(KEYSYMS[pressed])
+                self.notify(keysym(held), True)
+            self.key(keysym(pressed))
             if held:
-                self.notify(KEYSYMS[held], False)
+                self.notify(keysym(held), False)
 
     def type(self, text):
         for character in text:
@@ -155,12 +154,13 @@ class RemoteKeyboard:
         self.notify(keysym, False)
 
     def notify(self, keysym, pressed):
-        self.call(REMOTE_DESKTOP, self.path, REMOTE_DESKTOP + ".Session", "NotifyKeyboardKeysym",
-                  GLib.Variant("(ub)", (keysym, pressed)))
+        call(self.bus, REMOTE_DESKTOP, self.path, REMOTE_DESKTOP + ".Session",
+             "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)))
         time.sleep(0.03)
 
     def close(self):
-        call(self.bus, REMOTE_DESKTOP, self.path, REMOTE_DESKTOP + ".Session", "Stop")
+        call(self.bus, REMOTE_DESKTOP, self.path, REMOTE_DESKTOP + ".Session", "Stop",
+             or_none=True)
         self.bus.close_sync(None)
 
 
@@ -170,16 +170,17 @@ class ScreenCast:
     def __init__(self, session):
         Gst.init(None)
         self.bus = session_bus(session)
-        (self.session,) = self.call("/org/gnome/Mutter/ScreenCast", SCREEN_CAST, "CreateSession",
-                                    GLib.Variant("(a{sv})", ({},)), "(o)")
-        (stream,) = self.call(self.session, SCREEN_CAST + ".Session", "RecordMonitor",
-                              GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
-                              "(o)")
+        (self.session,) = call(self.bus, SCREEN_CAST, "/org/gnome/Mutter/ScreenCast", SCREEN_CAST,
+                               "CreateSession", GLib.Variant("(a{sv})", ({},)), "(o)")
+        (stream,) = call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session",
+                         "RecordMonitor",
+                         GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
+                         "(o)")
         nodes = []
         subscription = self.bus.signal_subscribe(
             SCREEN_CAST, SCREEN_CAST + ".Stream", "PipeWireStreamAdded", stream, None,
             Gio.DBusSignalFlags.NONE, lambda *signal: nodes.append(signal[5].unpack()[0]))
-        self.call(self.session, SCREEN_CAST + ".Session", "Start")
+        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Start")
         context = GLib.MainContext.default()
 
         def added():
@@ -194,11 +195,6 @@ class ScreenCast:
         self.pipeline.set_state(Gst.State.PLAYING)
         self.latest = None
         wait_until("the screen cast's first frame", self.frame, PATIENCE)
-
-    def call(self, path, interface, method, args=None, reply=None):
-        return self.bus.call_sync(SCREEN_CAST, path, interface, method, args,
-                                  GLib.VariantType(reply) if reply else None,
-                                  Gio.DBusCallFlags.NONE, 10000, None).unpack()
 
     def frame(self):
         """The latest frame, a Picture; mutter sends a frame only when the picture changes."""
@@ -215,5 +211,5 @@ class ScreenCast:
 
     def close(self):
         self.pipeline.set_state(Gst.State.NULL)
-        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop")
+        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop", or_none=True)
         self.bus.close_sync(None)

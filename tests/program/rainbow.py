@@ -12,3 +12,8 @@ def text_colour(counts):
     smoothing of its edges)."""
     name = max(counts, key=counts.get)
     return name if counts[name] > 50 else None
+
+
+def colour_of_text(picture):
+    """The rainbow colour of the text in `picture` (a monitor_picture.Picture), if any."""
+    return text_colour({name: picture.count(rgb) for name, rgb in RAINBOW})

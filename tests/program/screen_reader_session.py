@@ -15,13 +15,24 @@ import unicodedata
 import unittest
 
 from desktop_session import DesktopSession, wait_until
+from entry_input import type_until_held
 from processes import ProcessGroup, stop
+from program_texts import BUSY, BUTTON, winner_of
 from x11_program import PATIENCE, busy_factor
 
 # What Orca's debug log records that it speaks.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
 # When Orca logged a line, on the local clock.
 LOG_TIME = re.compile(r"^(\d\d:\d\d:\d\d\.\d{6}) - ")
+# Orca 43 spells the full stops out to the voice ("dot dot dot").
+BUSY_SPOKEN = BUSY.rstrip(".")
+# Orca's Where Am I in its desktop keyboard layout: it says what has the focus.
+WHERE_AM_I = "KP_Enter"
+# How long a person waits for Orca to speak of a new focus by itself before asking it where the
+# focus is.
+FOCUS_SPOKEN_SECONDS = 3
+# Long enough for three steps of the winner's colour cycle.
+LISTENING_SECONDS = 1.6
 
 SPEECH_SERVER_CONFIG = """\
 AddModule "capture" "sd_generic" "capture.conf"
@@ -145,11 +156,130 @@ class ScreenReaderSession(DesktopSession):
             return [line.rstrip("\n") for line in file]
 
 
-class ScreenReaderTestCase(unittest.TestCase):
-    """A test that uses a program as a blind user does, in a session of its own with Orca
-    running, and prints what was spoken when it ends."""
+class OrcaListener:
+    """What a blind user's test does with Orca running: listens, asks Orca where the focus is,
+    types into the entry once Orca has followed the focus there, and draws. Needs `session`, a
+    ScreenReaderSession, and the keyboard: `press(*keys)`, `type_keys(text)` and the keys that
+    select all of the entry's text, `SELECT_ALL`."""
 
+    # Orca 48 takes the events of its queue by priority, a focus change first: a Tab pressed
+    # while the caret moves of the typing still wait there is handled before them, and the last
+    # of them then takes Orca's focus back to the entry, so it says nothing when the real focus
+    # comes back. Typing three characters kept it busy for half a second on an idle machine, so
+    # a person's pause follows the typing.
     TYPING_PAUSE = 1.5
+
+    def wait_to_hear(self, text, since, seconds=PATIENCE):
+        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)
+
+    def wait_to_hear_focus_on(self, name, since, refocus=None):
+        """Waits until Orca has followed the focus to the widget named `name`, as a person
+        listens before typing: until Orca has said the name since `since`, or, where it says
+        nothing of the new focus for a moment (as Orca 43 when a page in WebKitGTK focuses its
+        entry), until its Where Am I names it. Orca answers that once it has caught up with what
+        it was doing, however long a busy machine makes that. Where its answer names something
+        else, as Orca 43 on a busy machine named the page's window for a minute while the entry
+        had the focus, `refocus()` moves the focus away and back, as a person would with Tab and
+        Shift+Tab, and Orca is asked again. How often is printed."""
+        deadline = time.monotonic() + PATIENCE
+        asked = refocused = 0
+        while not self.heard_within(name, since, FOCUS_SPOKEN_SECONDS):
+            if time.monotonic() > deadline:
+                raise AssertionError("Orca did not name %s, asked where the focus is %d times, "
+                                     "the focus moved away and back %d times"
+                                     % (name, asked, refocused))
+            if asked and refocus:
+                refocus()
+                refocused += 1
+                if self.heard_within(name, len(self.session.spoken()), FOCUS_SPOKEN_SECONDS):
+                    break
+            since = len(self.session.spoken())
+            self.press(WHERE_AM_I)
+            asked += 1
+            wait_until("Orca to answer its Where Am I",
+                       lambda: len(self.session.spoken()) > since, PATIENCE)
+        print("Orca said %s%s%s" % (name, ", asked where the focus is %d times" % asked
+                                    if asked else "",
+                                    ", the focus moved away and back %d times" % refocused
+                                    if refocused else ""), file=sys.stderr)
+
+    def heard_within(self, text, since, seconds):
+        """Whether Orca says `text` (or has said it since `since`) within `seconds`."""
+        try:
+            self.wait_to_hear(text, since, seconds)
+            return True
+        except AssertionError:
+            if self.session.orca.poll() is not None:
+                raise
+            return False
+
+    def wait_for_quiet(self):
+        """Waits until Orca has said nothing new for a while, as a person waits for what a
+        change of the window brings to be read."""
+        said = [len(self.session.spoken()), time.monotonic()]
+
+        def quiet():
+            now = len(self.session.spoken())
+            if now != said[0]:
+                said[:] = [now, time.monotonic()]
+            return time.monotonic() - said[1] > LISTENING_SECONDS
+        wait_until("Orca to fall quiet", quiet, PATIENCE)
+
+    def type_in_entry(self, text, entry_text):
+        """Types `text` into the entry, which has the focus and Orca's too, until entry_text()
+        gives it, and pauses as a person does before the next key."""
+        type_until_held(text, self.type_keys, lambda: self.press(self.SELECT_ALL), entry_text)
+        time.sleep(self.TYPING_PAUSE * busy_factor())
+
+    def replace_entry_text(self, text, entry_text):
+        """Selects all that the entry holds and types `text` over it, as type_in_entry does."""
+        self.press(self.SELECT_ALL)
+        self.type_in_entry(text, entry_text)
+
+    def press_tab(self):
+        self.press("Tab")
+
+    def tab_to_button(self):
+        """Moves the focus on to the button with Tab and waits to hear Orca name it."""
+        start = len(self.session.spoken())
+        self.press_tab()
+        self.wait_to_hear(BUTTON, start)
+
+    def heard_since(self, start):
+        """What Orca said since `start`, less its echo of the key pressed."""
+        return [text for text in self.session.spoken_texts(start) if text.strip() != "space"]
+
+    def press_draw(self):
+        """Presses the button, which has the focus."""
+        self.press("space")
+
+    def check_one_draw(self, numbers):
+        """Presses Space on the button and checks what Orca says of the draw: the busy text, then
+        the winner, a number matching the pattern `numbers`, once each, and nothing more while
+        the winner's colours cycle, none of the numbers flashed in between."""
+        winner = winner_of(numbers)
+        start = len(self.session.spoken())
+        self.press_draw()
+        wait_until("Orca to say the winner", lambda: any(
+            winner.search(comparable(text)) for text in self.session.spoken_texts(start)),
+            PATIENCE)
+        time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
+        heard = self.heard_since(start)
+        self.assertEqual(len(heard), 2, heard)
+        self.assertIn(BUSY_SPOKEN, heard[0])
+        self.assertRegex(comparable(heard[1]), winner)
+
+    def report_what_was_spoken(self):
+        print("\nWhat the voice was given (language | voice | text):")
+        for utterance in self.session.spoken():
+            print("  " + " | ".join(utterance))
+
+
+class ScreenReaderTestCase(OrcaListener, unittest.TestCase):
+    """A test that uses a program as a blind user does, in a session of its own with Orca
+    running on an X server, and prints what was spoken when it ends."""
+
+    SELECT_ALL = "ctrl+a"
 
     def setUp(self):
         self.key_times = []
@@ -170,9 +300,7 @@ class ScreenReaderTestCase(unittest.TestCase):
         self.assertIsNone(self.session.other_orca.poll(), "the other Orca ended")
 
     def report_what_was_spoken(self):
-        print("\nWhat the voice was given (language | voice | text):")
-        for utterance in self.session.spoken():
-            print("  " + " | ".join(utterance))
+        super().report_what_was_spoken()
         print("What Orca's debug log says it spoke:")
         for line in self.session.orca_log_lines():
             if SPEECH.search(line):
@@ -187,16 +315,7 @@ class ScreenReaderTestCase(unittest.TestCase):
         """Notes when keys go out, on the clock and in the form of Orca's log (LOG_TIME)."""
         self.key_times.append(datetime.datetime.now().strftime("%H:%M:%S.%f"))
 
-    def type(self, text):
-        """Types `text`, then pauses as a person does before the next key. Orca 48 takes the
-        events of its queue by priority, a focus change first: a Tab pressed while the caret
-        moves of the typing still wait there is handled before them, and the last of them then
-        takes Orca's focus back to the entry, so it says nothing when the real focus comes back.
-        Typing three characters kept it busy for half a second on an idle machine."""
+    def type_keys(self, text):
         self.note_keys()
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.session.env,
                        check=True)
-        time.sleep(self.TYPING_PAUSE * busy_factor())
-
-    def wait_to_hear(self, text, since, seconds=PATIENCE):
-        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), seconds)

@@ -38,42 +38,24 @@ import unittest
 import gi
 
 gi.require_version("Atspi", "2.0")
-from accessible_window import BUSY, WINNER, AccessibleWindow  # noqa: E402
+from accessible_window import AccessibleWindow, frame_of  # noqa: E402
 from desktop_session import DesktopSession, wait_until  # noqa: E402
+from entry_input import type_until_held  # noqa: E402
 from gi.repository import Atspi  # noqa: E402
+from monitor_picture import shows_texts  # noqa: E402
 from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
+from patience import before_trying_again  # noqa: E402
 from processes import stop  # noqa: E402
-from rainbow import RAINBOW, text_colour  # noqa: E402
-from screen_reader_session import (ScreenReaderSession, ScreenReaderTestCase,  # noqa: E402
+from program_texts import BUSY, PROMPT, TITLE, WINNER  # noqa: E402
+from rainbow import RAINBOW, colour_of_text  # noqa: E402
+from screen_reader_session import (BUSY_SPOKEN, OrcaListener, ScreenReaderSession,  # noqa: E402
                                    comparable)
-from x11_program import PATIENCE, TITLE, busy_factor  # noqa: E402
+from x11_program import PATIENCE, busy_factor  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
-PROMPT = "輸入抽籤範圍（例如：1-100）:"
-BUTTON = "開始抽籤"
-BUSY_SPOKEN = "抽籤中"
 COLOURS = dict(RAINBOW)
-
-
-def frame_of(pid):
-    """The program's top-level window on the accessibility bus, or None."""
-    desktop = Atspi.get_desktop(0)
-    for index in range(desktop.get_child_count()):
-        application = desktop.get_child_at_index(index)
-        if application is None or application.get_process_id() != pid:
-            continue
-        # A cached state may be out of date: every question goes to the program.
-        application.set_cache_mask(Atspi.Cache.NONE)
-        for child in range(application.get_child_count()):
-            window = application.get_child_at_index(child)
-            if window is not None and window.get_role() == Atspi.Role.FRAME:
-                return window
-    return None
-
-
-def colour_of_text(picture):
-    """The rainbow colour of the text in `picture`, if any."""
-    return text_colour({name: picture.count(rgb) for name, rgb in RAINBOW})
+# How long a key's effect may take to show, on an idle machine, before the key counts as lost.
+KEY_EFFECT_SECONDS = 5
 
 
 class MutterSession(unittest.TestCase):
@@ -126,9 +108,41 @@ class MutterSession(unittest.TestCase):
         return size.x, size.y
 
     def type_range(self, text):
-        self.keyboard.type(text)
-        wait_until("the entry to hold " + text, lambda: self.widgets.entry_text() == text,
-                   PATIENCE)
+        """Types `text` into the entry once it has the focus; keys that mutter's remote desktop
+        lost on the way are typed again."""
+        wait_until("the entry to take the focus", self.widgets.entry_has_focus, PATIENCE)
+        type_until_held(text, self.keyboard.type, lambda: self.keyboard.press("Control_L+a"),
+                        self.widgets.entry_text)
+
+    def press_tab(self):
+        """Moves the focus from the entry on to the button."""
+        self.press_until("Tab", self.widgets.button_has_focus, "the button to take the focus")
+
+    def press_draw(self):
+        """Presses the button, which has the focus, until the result label shows a draw."""
+        before = self.widgets.result_text()
+        self.press_until("space", lambda: self.widgets.result_text() != before,
+                         "the draw to start")
+
+    def press_until(self, key, state, what):
+        """Presses `key` and waits until `state()` holds, pressing it again where mutter's remote
+        desktop lost it: where the key's effect has not shown after a while, the window is
+        still as it was before the key, so that the key again does what it would have done."""
+        deadline = time.monotonic() + PATIENCE
+        presses = 0
+        while True:
+            self.keyboard.press(key)
+            presses += 1
+            effect = time.monotonic() + before_trying_again(KEY_EFFECT_SECONDS)
+            while time.monotonic() < effect and not state():
+                time.sleep(0.05)
+            if state():
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s after %s, pressed %d times"
+                                     % (what, key, presses))
+        if presses > 1:
+            print("%s pressed %d times for %s" % (key, presses, what), file=sys.stderr)
 
     def close_window(self):
         """Closes the active window with Alt+F4, which mutter handles, and checks that the
@@ -157,7 +171,7 @@ class MutterSession(unittest.TestCase):
         """The window's rectangle on the monitor once the program has painted its texts."""
         def painted():
             picture = self.screen.frame()
-            return picture.light_box() if picture.count((0, 0, 0)) > 500 else None
+            return picture.light_box() if shows_texts(picture) else None
         return wait_until("the window painted", painted, PATIENCE)
 
     def assert_whole_on_the_monitor(self, box, scale=1):
@@ -194,7 +208,8 @@ class MutterTest(MutterSession):
         self.assertTrue(box[0] > 0 and box[1] > 0 and box[2] < 1920 and box[3] < 1080, box)
 
         self.type_range("1-100")
-        self.keyboard.press("Tab", "space")
+        self.press_tab()
+        self.press_draw()
         texts, colours = self.watch_draw()
         numbers = [int(text) for text in texts if text.isdigit()]
         print("texts shown: %s; colours of the draw: %s" % (texts, colours), file=sys.stderr)
@@ -204,9 +219,8 @@ class MutterTest(MutterSession):
         self.check_colour_cycle()
 
         normal = wait_until("the winner", self.winner_box, PATIENCE)
-        self.keyboard.press("F11")
-        wait_until("the window to fill the monitor",
-                   lambda: self.client_size() == (1920, 1080), PATIENCE)
+        self.press_until("F11", lambda: self.client_size() == (1920, 1080),
+                         "the window to fill the monitor")
         wait_until("the monitor filled",
                    lambda: self.screen.frame().fills(self.screen.frame().light_box()), PATIENCE)
         # A colour painted after the window filled the monitor.
@@ -223,8 +237,7 @@ class MutterTest(MutterSession):
         self.assertTrue(large[0] > 0 and large[2] < 1920, "the winner is cut")
         self.assertLess(abs((large[0] + large[2]) / 2 - 1920 / 2), 4, "the winner is not centred")
 
-        self.keyboard.press("Escape")
-        wait_until("1080x720 again", lambda: self.client_size() == (1080, 720), PATIENCE)
+        self.press_until("Escape", lambda: self.client_size() == (1080, 720), "1080x720 again")
         # The frame comes back with the window, perhaps a picture after its client area.
         wait_until("the window whole on the monitor again", self.whole_on_the_monitor,
                    PATIENCE)
@@ -429,13 +442,20 @@ class BusyCloseTest(MutterSession):
                 raise AssertionError("close %d of %d: %s" % (close + 1, self.CLOSES, error))
 
 
-class MutterScreenReaderTest(MutterSession):
+class MutterScreenReaderTest(MutterSession, OrcaListener):
     """A keyboard user with Orca, which runs as a program of the session on mutter. Orca 43
     keeps and restores the keyboard map of the X display of its session, so mutter runs the
     Xwayland that a GNOME session has; the program runs on Wayland all the same."""
 
     session_class = ScreenReaderSession
     cast_screen = False
+    SELECT_ALL = "Control_L+a"
+
+    def press(self, *keys):
+        self.keyboard.press(*keys)
+
+    def type_keys(self, text):
+        self.keyboard.type(text)
 
     def test_orca_speaks_the_window_and_a_draw(self):
         self.start_desktop(x11=True)
@@ -449,32 +469,16 @@ class MutterScreenReaderTest(MutterSession):
         self.assertTrue(any(text.startswith(TITLE) and not text.startswith(BUSY_SPOKEN)
                             for text in heard[:prompt_at]), heard)
 
-        self.type_range("1-5")
-        # As a person pauses before the next key (ScreenReaderTestCase.type says why).
-        time.sleep(ScreenReaderTestCase.TYPING_PAUSE * busy_factor())
-        start = len(self.session.spoken())
-        self.keyboard.press("Tab")
-        self.wait_to_hear(BUTTON, start)
-        start = len(self.session.spoken())
-        self.keyboard.press("space")
-        wait_until("Orca to say the winner", lambda: any(
-            WINNER.search(text) for text in self.session.spoken_texts(start)), PATIENCE)
-        time.sleep(1.6)  # three steps of the colour cycle, in which nothing more is said
-        heard = [text for text in self.session.spoken_texts(start) if text.strip() != "space"]
-        self.assertEqual(len(heard), 2, heard)
-        self.assertIn(BUSY_SPOKEN, heard[0])
-        self.assertRegex(heard[1], r"恭喜!被抽中的是: [1-5]號")
+        wait_until("the entry to take the focus", self.widgets.entry_has_focus, PATIENCE)
+        self.type_in_entry("1-5", self.widgets.entry_text)
+        self.tab_to_button()
+        self.check_one_draw("[1-5]")
 
         self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
         self.close_window()
 
-    def wait_to_hear(self, text, since):
-        wait_until("Orca to say " + text, lambda: self.session.said_since(since, text), PATIENCE)
-
     def report_what_was_spoken(self):
-        print("\nWhat the voice was given (language | voice | text):")
-        for utterance in self.session.spoken():
-            print("  " + " | ".join(utterance))
+        super().report_what_was_spoken()
         if self.session.output_of(PROGRAM):
             print("What the program wrote:\n" + self.session.output_of(PROGRAM))
 

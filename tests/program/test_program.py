@@ -25,17 +25,17 @@ class ProgramTest(RunningProgram):
         self.assert_ends_at_once_with_success()
 
     def test_draw_then_close(self):
-        time.sleep(0.3)  # let the first paint land
+        self.wait_for(self.painted, PATIENCE, "the first paint")
         self.assertEqual(self.red_pixels(), 0)
         self.type_range_and_press_draw("1-100")
         self.wait_for(lambda: self.red_pixels() > 50, PATIENCE, "red numbers flashing")
-        time.sleep(1.6)  # the rest of the twenty steps of 100 ms, then the winner
+        # The rest of the twenty steps, then the winner, whose colours cycle.
+        self.wait_for(self.winner_box, PATIENCE, "the winner in orange or yellow")
         self.assertIsNone(self.process.poll(), "the program ended during the draw")
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
 
     def test_widest_winner_is_shown_whole(self):
-        time.sleep(0.3)
         self.type_range_and_press_draw("18446744073709551615-18446744073709551615")
         # The winner's coloured text ends well inside both edges.
         first, _, last, _ = self.wait_for(self.winner_box, PATIENCE,
@@ -59,9 +59,8 @@ class ProgramTest(RunningProgram):
         self.assert_ends_at_once_with_success()
 
     def test_close_in_the_middle_of_a_draw(self):
-        time.sleep(0.3)
         self.type_range_and_press_draw("1-100")
-        time.sleep(0.8)
+        self.wait_for(lambda: self.red_pixels() > 50, PATIENCE, "red numbers flashing")
         self.assertIsNone(self.process.poll())
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
@@ -121,13 +120,10 @@ class PasteTest(RunningProgram):
         return pinger.slowest()
 
     def test_huge_pastes_are_refused_and_the_window_keeps_answering(self):
-        time.sleep(0.3)
-        self.xdotool("windowfocus", "--sync", str(self.window.id))
-        self.xdotool("type", "--delay", "20", "1-100")
+        self.type_range("1-100")
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as text:
             text.write("7" * self.PASTE_BYTES)
         self.addCleanup(os.unlink, text.name)
-        time.sleep(0.3)
         entry = self.entry_centre()
         memory_before = self.memory("VmRSS")
         self.assertEqual(self.blue_pixels(), 0)

@@ -31,10 +31,11 @@ import sys
 
 from accessible_window import RESULT_FORMS
 from desktop_program import DesktopProgram, print_load_average
+from entry_input import type_until_held
 from gi.repository import GLib
 from pinger import Pinger
 from random_input import Fault, RandomInput
-from x11_program import xdotool
+from x11_program import PATIENCE, xdotool
 
 MAX_ENTRY_LENGTH = 1000
 # Sanitizer reports start with one of these lines.
@@ -97,11 +98,13 @@ class ReadableProgram:
                 break
             xdotool("key", "Tab")
         xdotool("key", "ctrl+a", "BackSpace")
-        xdotool("type", "--delay", "10", "1-100")
-        if self.accessible.entry_text() != "1-100":
+        try:
+            type_until_held("1-100", lambda text: xdotool("type", "--delay", "10", text),
+                            lambda: xdotool("key", "ctrl+a"), self.accessible.entry_text)
+        except AssertionError:
             return "the entry took no text: it shows %r" % self.accessible.entry_text()[:100]
         xdotool("key", "Tab", "space")
-        if self.accessible.wait_for_winner(10) is None:
+        if self.accessible.wait_for_winner(PATIENCE) is None:
             return ("the last draw gave no winner; the label shows %r"
                     % self.accessible.result_text())
         return None

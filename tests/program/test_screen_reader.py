@@ -10,32 +10,27 @@ X server with a window manager, a session bus, the accessibility bus and its reg
 speech server whose only voice appends each utterance to a file. Orca's debug log, which records
 what Orca speaks and every event it receives, is checked as well."""
 
+import os
 import re
 import subprocess
 import sys
 import time
 import unittest
 
+from accessible_window import AccessibleWindow
 from desktop_session import wait_until
-from screen_reader_session import LOG_TIME, SPEECH, ScreenReaderTestCase, comparable
+from program_texts import BUSY, MESSAGE, PROMPT, TITLE, winner_of
+from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS, LOG_TIME, SPEECH,
+                                   ScreenReaderTestCase, comparable)
 from x11_program import PATIENCE
 
 PROGRAM = sys.argv.pop(1)
-TITLE = "抽籤"
-PROMPT = "輸入抽籤範圍（例如：1-100）:"
-BUTTON = "開始抽籤"
-BUSY = "抽籤中..."
-# Orca 43 spells the full stops out to the voice ("dot dot dot").
-BUSY_SPOKEN = "抽籤中"
-MESSAGE = "請輸入有效的數字範圍 (例如 1-100)"
-WINNER = re.compile(r"恭喜!被抽中的是: [1-5]號")
+WINNER = winner_of("[1-5]")
 # An event from the program, as Orca 43 and Orca 48 log it.
 APP_EVENT = re.compile(
     r"EVENT MANAGER: (object|window):\S+ for .* in (\[application \| lottery\]|lottery )")
 DRAWS = 3
 REJECTED_PRESSES = 3
-# Long enough for three steps of the winner's colour cycle.
-LISTENING_SECONDS = 1.6
 
 
 class ScreenReaderTest(ScreenReaderTestCase):
@@ -59,11 +54,12 @@ class ScreenReaderTest(ScreenReaderTestCase):
         prompt_at = next(i for i, text in enumerate(heard) if comparable(PROMPT) in text)
         self.assertTrue(any(text.startswith(TITLE) and not text.startswith(BUSY_SPOKEN)
                             for text in heard[:prompt_at]), heard)
+        # What the entry holds, read over the session's accessibility bus as Orca reads it.
+        os.environ.update(self.session.env)
+        widgets = AccessibleWindow(program.pid)
 
-        self.type("1-5")
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.type_in_entry("1-5", widgets.entry_text)
+        self.tab_to_button()
         for draw in range(1, DRAWS + 1):
             with self.subTest(draw=draw):
                 if draw > 1:
@@ -72,26 +68,16 @@ class ScreenReaderTest(ScreenReaderTestCase):
                     size = (1280, 1024) if draw == 2 else (1080, 720)
                     wait_until("the window at %dx%d" % size,
                                lambda: self.active_window_size() == size, PATIENCE)
-                    time.sleep(1)
-                start = len(self.session.spoken())
-                self.press("space")
-                wait_until("the winner", lambda: any(
-                    WINNER.search(text) for text in self.session.spoken_texts(start)), PATIENCE)
-                time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
-                heard = [text for text in self.session.spoken_texts(start)
-                         if text.strip() != "space"]
-                self.assertEqual(len(heard), 2, heard)
-                self.assertIn(BUSY_SPOKEN, heard[0])
-                self.assertRegex(heard[1], WINNER)
+                    wait_until("the program's own window at %dx%d" % size,
+                               lambda: widgets.window_size() == size, PATIENCE)
+                    self.wait_for_quiet()
+                self.check_one_draw("[1-5]")
 
         start = len(self.session.spoken())
         self.press("shift+Tab")
         self.wait_to_hear(PROMPT, start)
-        self.press("ctrl+a")
-        self.type("5-1")
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.replace_entry_text("5-1", widgets.entry_text)
+        self.tab_to_button()
         # Presses a person's pace apart: Orca 48 left a second press 110 ms after the first
         # unspoken, apparently taking the repeated announcement for a duplicate event.
         for press in range(1, REJECTED_PRESSES + 1):

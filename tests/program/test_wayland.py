@@ -6,7 +6,6 @@ screen reader) reaches into another program. Runs under dbus-run-session."""
 
 import faulthandler
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -18,12 +17,16 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from accessible_window import AccessibleWindow, frame_of  # noqa: E402
+from desktop_session import bus_connection, call  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 from processes import stop  # noqa: E402
+from program_texts import TITLE, winner_of  # noqa: E402
+from x11_program import PATIENCE  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 SOCKET = "lottery-test"
-WINNER = re.compile(r"^恭喜!被抽中的是: ([1-5])號$")
+WINNER = winner_of("[1-5]")
 
 
 def without_desktop(environment):
@@ -35,10 +38,11 @@ def without_desktop(environment):
 
 def enable_accessibility():
     """What a desktop does when a screen reader is on: programs then join the AT-SPI bus."""
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
-                  None, Gio.DBusCallFlags.NONE, 10000, None)
+    bus = bus_connection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+         GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+         start_service=True)
+    bus.close_sync(None)
 
 
 def wait_for(what, seconds, done):
@@ -62,14 +66,6 @@ def wait_for(what, seconds, done):
     return result[0]
 
 
-def descendants(accessible):
-    for i in range(accessible.get_child_count()):
-        child = accessible.get_child_at_index(i)
-        if child is not None:
-            yield child
-            yield from descendants(child)
-
-
 class WaylandTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -87,7 +83,7 @@ class WaylandTest(unittest.TestCase):
             env=environment, stdout=cls.weston_log, stderr=subprocess.STDOUT)
         cls.addClassCleanup(stop, cls.weston)
         socket = os.path.join(cls.runtime_dir, SOCKET)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + PATIENCE
         while not os.path.exists(socket):
             if cls.weston.poll() is not None or time.monotonic() > deadline:
                 cls.weston_log.seek(0)
@@ -103,38 +99,27 @@ class WaylandTest(unittest.TestCase):
         self.process = subprocess.Popen([PROGRAM], env=environment)
         self.addCleanup(stop, self.process)
 
-    def find_window(self):
-        def window():
-            self.assertIsNone(self.process.poll(), "the program ended")
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                app = desktop.get_child_at_index(i)
-                if app is None or app.get_process_id() != self.process.pid:
-                    continue
-                for j in range(app.get_child_count()):
-                    candidate = app.get_child_at_index(j)
-                    if candidate is not None and candidate.get_name() == "抽籤":
-                        return candidate
-            return None
-
-        return wait_for("the program's window on the accessibility bus", 20, window)
+    def window(self):
+        self.assertIsNone(self.process.poll(), "the program ended")
+        return frame_of(self.process.pid)
 
     def test_window_comes_up_and_draws(self):
-        window = self.find_window()
-        wait_for("the window to be shown", 10,
+        window = wait_for("the program's window on the accessibility bus", PATIENCE, self.window)
+        self.assertEqual(window.get_name(), TITLE)
+        wait_for("the window to be shown", PATIENCE,
                  lambda: window.get_state_set().contains(Atspi.StateType.SHOWING))
         size = window.get_size()
         self.assertEqual((size.x, size.y), (1080, 720))
 
-        interesting = {Atspi.Role.LABEL, Atspi.Role.TEXT, Atspi.Role.PUSH_BUTTON}
-        _, entry, button, result = [a for a in descendants(window) if a.get_role() in interesting]
+        widgets = AccessibleWindow(self.process.pid, timeout=PATIENCE)
         with warnings.catch_warnings():  # the replacements differ between Debian 12 and 13
             warnings.simplefilter("ignore", DeprecationWarning)
-            self.assertTrue(entry.get_editable_text_iface().set_text_contents("1-5"))
-            action = button.get_action_iface()
+            self.assertTrue(widgets.entry.get_editable_text_iface().set_text_contents("1-5"))
+            wait_for("the entry to hold 1-5", PATIENCE, lambda: widgets.entry_text() == "1-5")
+            action = widgets.button.get_action_iface()
             names = [action.get_action_name(i) for i in range(action.get_n_actions())]
         self.assertTrue(action.do_action(names.index("Press")))
-        wait_for("a winner", 10, lambda: WINNER.match(result.get_name()))
+        wait_for("a winner", PATIENCE, lambda: WINNER.fullmatch(widgets.result_text()))
         self.assertIsNone(self.process.poll())
 
 

@@ -1,31 +1,18 @@
 """A base for tests that run the real program on an X server and use its window as a person
 would: find it by its title, type, press keys, read its pixels, close it as a window manager does."""
 
-import os
 import subprocess
 import sys
 import time
 import unittest
 
+from entry_input import type_until_held
+from monitor_picture import Picture, shows_texts
+from patience import PATIENCE, busy_factor  # noqa: F401 (the tests' own, here too)
+from program_texts import TITLE
 from text_contrast import shown_text_contrast
 from Xlib import X, display
 from Xlib.protocol import event
-
-TITLE = "抽籤"
-# How long a test waits for the program to do what it should before giving up: long, as on a
-# loaded machine every step may come late. A wait judges that the step comes, not how fast; what
-# a step took is printed, and measured in the benchmarks.
-PATIENCE = 60
-
-
-def busy_factor():
-    """How much busier than its cores the machine is, at least 1: a bound on lateness stretches
-    by it. The one-minute load average lags a sudden build beside the test, so the processes
-    that are ready to run right now count as well (but for the one that asks)."""
-    with open("/proc/loadavg") as loadavg:
-        fields = loadavg.read().split()
-    running = int(fields[3].split("/")[0]) - 1
-    return max(1.0, max(float(fields[0]), running) / os.cpu_count())
 
 
 def wait_for_window_manager(connection):
@@ -176,11 +163,36 @@ class RunningProgram(unittest.TestCase):
     def xdotool(self, *args):
         xdotool(*args)
 
-    def type_range_and_press_draw(self, range_text):
-        # Focus goes to the entry when the window becomes active; Tab then reaches the button.
+    def focus_window(self):
         self.xdotool("windowfocus", "--sync", str(self.window.id))
-        self.xdotool("type", "--delay", "20", "--", range_text)
+
+    def entry_text(self):
+        """What the entry, which has the focus, holds: all of it selected and copied, as a
+        person copies it, and read from the clipboard. The selection stays."""
+        self.xdotool("key", "ctrl+a", "ctrl+c")
+        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                timeout=PATIENCE)
+        return copied.stdout.decode(errors="replace") if copied.returncode == 0 else None
+
+    def type_range(self, range_text):
+        """Types `range_text` into the entry, once the window has the focus and the entry with
+        it (Qt focuses the entry when the window becomes active), until the entry holds it."""
+        self.wait_for(self.painted, PATIENCE, "the first paint")
+        self.focus_window()
+        type_until_held(range_text, lambda text: self.xdotool("type", "--delay", "20", "--", text),
+                        lambda: None, self.entry_text)
+
+    def type_range_and_press_draw(self, range_text):
+        # Tab reaches the button from the entry.
+        self.type_range(range_text)
         self.xdotool("key", "Tab", "space")
+
+    def picture(self):
+        return Picture(*self.pixels())
+
+    def painted(self):
+        """Whether the window shows its texts."""
+        return shows_texts(self.picture())
 
     def pixels(self):
         """The window's pixels, 32 bits each: blue, green, red, unused; and its size."""

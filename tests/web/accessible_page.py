@@ -23,7 +23,10 @@ def text_of(accessible):
 
 def focused_in(accessible):
     """The innermost focused accessible under `accessible`: a browser's view holds the focus
-    as well as the thing in the page that has it."""
+    as well as the thing in the page that has it. A page that is loading may take a child away
+    between two questions."""
+    if accessible is None:
+        return None
     try:
         for index in range(accessible.get_child_count()):
             found = focused_in(accessible.get_child_at_index(index))
@@ -34,6 +37,18 @@ def focused_in(accessible):
     except GLib.Error:
         pass
     return None
+
+
+def described(accessible):
+    """The role and name of `accessible`, and its text; None for no accessible."""
+    if accessible is None:
+        return None
+    return accessible.get_role_name(), accessible.get_name(), text_of(accessible)
+
+
+def focus_on_desktop():
+    """What has the focus among the session's accessibles, as described()."""
+    return described(focused_in(Atspi.get_desktop(0)))
 
 
 class AccessiblePage:
@@ -82,9 +97,7 @@ class AccessiblePage:
                 break
         else:
             focus = focused_in(Atspi.get_desktop(0))
-        if focus is None:
-            return None
-        return focus.get_role_name(), focus.get_name(), text_of(focus)
+        return described(focus)
 
     def listen(self, seconds, until=None):
         """Takes events for `seconds`, or until `until()` holds; returns whether it held."""

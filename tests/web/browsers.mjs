@@ -47,6 +47,9 @@ export const drawSequence = {
 };
 // Browsers round timer and performance.now() readings to a millisecond or so.
 export const roundingMs = 2;
+// How long a test waits for the page to do what it should before giving up: long, as on a
+// loaded machine every step may come late. A wait judges that the step comes, not how fast.
+export const patienceMs = 60000;
 
 export function winnerText(number) {
   return texts.winner_prefix + number + texts.winner_suffix;
@@ -139,6 +142,7 @@ function tolerateNoOrientationOverride(page) {
 // those that would leave the machine or read another file.
 export async function openPage(browser, { url = pageUrl, viewport = viewports.desktop, tab } = {}) {
   const page = tab ?? await browser.newPage();
+  page.setDefaultTimeout(patienceMs);
   // WebKit's pages list what the page's Resource Timing lists, after each script run in them.
   if (browserName !== 'webkit') {
     const requests = [];
@@ -183,52 +187,71 @@ export async function servePage() {
   };
 }
 
-// Records, from now on, every change of the result label (its text and its colour, with the
-// performance.now() of the step that made it) and every text given to the live region. Read
-// them with `recorded(page)`.
+// Runs in the page: hands each step of the result label to every function in
+// window.lotteryLabelSteps, on each change as (step, change). A step is all that the page gives
+// the label in one task, its text and its colour: one object `{ t, text, color }` that fills as
+// the task goes on, `t` being when the page first set it, not when an observer would hear of it,
+// after the task, which a busy machine can hold up after the page has armed its next step.
+function watchLabelInPage() {
+  if (window.lotteryLabelSteps) return;
+  const listeners = [];
+  window.lotteryLabelSteps = listeners;
+  const result = document.getElementById('result');
+  let step = null;
+  const changed = (change) => {
+    if (!step) {
+      step = { t: performance.now() };
+      queueMicrotask(() => { step = null; });
+    }
+    Object.assign(step, change);
+    for (const listener of listeners) listener(step, change);
+  };
+  const textContent = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+  Object.defineProperty(result, 'textContent', {
+    configurable: true,
+    get() { return textContent.get.call(this); },
+    set(text) {
+      textContent.set.call(this, text);
+      changed({ text: String(text) });
+    },
+  });
+  // A style's colour is no accessor that can be wrapped in every browser, so the label hands
+  // out a stand-in for its style that notes the colour and passes everything on.
+  const style = new Proxy(result.style, {
+    get(target, name) {
+      const value = target[name];
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+    set(target, name, value) {
+      target[name] = value;
+      if (name === 'color') changed({ color: target.color });
+      return true;
+    },
+  });
+  Object.defineProperty(result, 'style', { configurable: true, get: () => style });
+}
+
+export function watchLabel(page) {
+  return page.evaluate(watchLabelInPage);
+}
+
+// Records, from now on, every step of the result label (its text and its colour once the step
+// is over, with the performance.now() of the step, and whether its text changed) and every text
+// given to the live region. Read them with `recorded(page)`.
 export async function startRecording(page) {
+  await watchLabel(page);
   await page.evaluate(() => {
     const result = document.getElementById('result');
     const announcer = document.getElementById('announcer');
     const log = { steps: [], announced: [] };
     window.lotteryTestLog = log;
-    // A step's time is when the page first sets the text or the colour, not when the observer
-    // below hears of it: that is after the page's task, which a busy machine can hold up after
-    // the page has armed its next step. The time is forgotten after the observer's turn, which
-    // the step's first change queues.
-    let stepTime;
-    const asStep = (change) => {
-      const first = stepTime === undefined;
-      if (first) stepTime = performance.now();
-      change();
-      if (first) queueMicrotask(() => { stepTime = undefined; });
-    };
-    const textContent = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
-    Object.defineProperty(result, 'textContent', {
-      configurable: true,
-      get() { return textContent.get.call(this); },
-      set(text) { asStep(() => textContent.set.call(this, text)); },
+    const recording = new WeakSet();
+    window.lotteryLabelSteps.push((step) => {
+      if (recording.has(step)) return;
+      recording.add(step);
+      queueMicrotask(() => log.steps.push({ t: step.t, text: result.textContent,
+        color: result.style.color, textChanged: step.text !== undefined }));
     });
-    // A style's colour is no accessor that can be wrapped in every browser, so the label
-    // hands out a stand-in for its style that notes the step and passes everything on.
-    const style = new Proxy(result.style, {
-      get(target, name) {
-        const value = target[name];
-        return typeof value === 'function' ? value.bind(target) : value;
-      },
-      set(target, name, value) {
-        const change = () => { target[name] = value; };
-        if (name === 'color') asStep(change); else change();
-        return true;
-      },
-    });
-    Object.defineProperty(result, 'style', { configurable: true, get: () => style });
-    new MutationObserver((records) => {
-      const t = stepTime ?? performance.now();
-      const textChanged = records.some((r) => r.type !== 'attributes');
-      log.steps.push({ t, text: result.textContent, color: result.style.color, textChanged });
-    }).observe(result, { childList: true, characterData: true, subtree: true, attributes: true,
-      attributeFilter: ['style'] });
     // Each text put in the region counts, also one equal to the text before. A page may mark
     // a repeated text with a zero-width space, unspoken, so that a screen reader that drops
     // repeats (Orca 43 in Chromium) speaks it again.
@@ -284,8 +307,9 @@ export async function drawWith(page, text, press = () => page.click('#draw-butto
     });
   }, texts.winner_prefix);
   await press();
-  const shown = await page.evaluate(() => Promise.race([window.lotteryNextWinner,
-    new Promise((resolve) => setTimeout(() => resolve('no winner within 15 s'), 15000))]));
+  const shown = await page.evaluate((ms) => Promise.race([window.lotteryNextWinner,
+    new Promise((resolve) => setTimeout(() => resolve(`no winner within ${ms} ms`), ms))]),
+  patienceMs);
   const winner = winnerOf(shown);
   if (winner === undefined) throw new Error(`drawing ${JSON.stringify(text)} showed ${shown}`);
   return winner;

@@ -43,7 +43,7 @@ function waitForColourChanges(count) {
     const changes = steps.slice(winnerAt + 1)
       .filter((step, i) => step.color !== steps[winnerAt + i].color);
     return changes.length >= count;
-  }, { timeout: 60000 }, texts.winner_prefix, count);
+  }, {}, texts.winner_prefix, count);
 }
 
 // The steps of a log of the result label that changed its text.
@@ -134,7 +134,7 @@ test('a press during a draw is ignored, a refused text still gets the message', 
   await setEntry(page, '1-1');
   await page.click('#draw-button');
   await page.waitForFunction((prefix) => document.getElementById('result').textContent
-    .startsWith(prefix), { timeout: 15000 }, texts.winner_prefix);
+    .startsWith(prefix), {}, texts.winner_prefix);
   const { steps, announced } = await recorded(page);
   // Bounds beyond 2^53 are shown exactly, not rounded through a double.
   assert.equal((await resultState(page)).text,
@@ -170,8 +170,7 @@ test('the entry takes 1000 characters and refuses, whole, what would make it lon
   async () => {
     const entryValue = () => page.$eval('#range-entry', (entry) => entry.value);
     const expectRefused = async (value, what) => {
-      await page.waitForFunction(() => window.lotteryTestLog.announced.length > 0,
-        { timeout: 5000 });
+      await page.waitForFunction(() => window.lotteryTestLog.announced.length > 0);
       const { announced } = await recorded(page);
       assert.deepEqual(announced, [texts.invalid_range_message], what);
       assert.equal((await resultState(page)).text, texts.invalid_range_message, what);

@@ -4,22 +4,16 @@
 // or colour), every text given to the live region, every insert that the entry is offered and
 // whether the page refused it, script errors, and how long the page kept its main thread busy
 // after each event and timer. A judge in the test reads that log and fails on the first fault.
+// How long the main thread stayed busy is the machine's load as much as the page's work: the
+// judge notes it, and bench/web-random-input.sh judges it against the page's goal.
 
-import { cpus, loadavg } from 'node:os';
-
-import { drawSequence, roundingMs, texts, winnerOf } from './browsers.mjs';
+import { drawSequence, roundingMs, texts, watchLabel, winnerOf } from './browsers.mjs';
 
 export const maxEntryLength = 1000;
-// The page's own bound on how long it may keep its main thread after an event or a timer...
+// The page's goal for how long it keeps its main thread after an event or a timer...
 export const longTaskMs = 250;
 // ...but for inserts bigger than this, which the browser itself takes its time to read.
 export const bigInsertLength = 10000;
-// A span of the main thread is the time from an event or a timer to the next task, which a machine
-// busier than its cores stretches, as the desktop program's tests reckon it: the bound stretches
-// by as much.
-function busyFactor() {
-  return Math.max(1, loadavg()[0] / cpus().length);
-}
 const { numberStepMs, colorStepMs, rainbow } = drawSequence;
 
 // Runs in the page (page.evaluate) once it has its core: starts the watch, window.lotteryWatch.
@@ -86,41 +80,15 @@ function watchInPage(bigInsert, winnerPrefix) {
     callback(time);
   });
 
-  // The label's steps: all it is given in one task is one step, timed when the page first sets
-  // it, not when an observer would hear of it after the task.
-  let step = null;
-  const change = (what) => {
-    if (!step) {
-      step = { kind: 'step', t: performance.now(), action: watch.action };
-      log.push(step);
-      queueMicrotask(() => { step = null; });
+  // The label's steps (watchLabel), each noted once, as it begins.
+  const noted = new WeakSet();
+  window.lotteryLabelSteps.push((step, change) => {
+    if (!noted.has(step)) {
+      noted.add(step);
+      log.push(Object.assign(step, { kind: 'step', action: watch.action }));
     }
-    Object.assign(step, what);
-  };
-  const textContent = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
-  Object.defineProperty(result, 'textContent', {
-    configurable: true,
-    get() { return textContent.get.call(this); },
-    set(text) {
-      textContent.set.call(this, text);
-      change({ text: String(text) });
-      if (String(text).startsWith(winnerPrefix)) watch.winners += 1;
-    },
+    if (change.text?.startsWith(winnerPrefix)) watch.winners += 1;
   });
-  // A style's colour is no accessor that can be wrapped in every browser: the label hands out a
-  // stand-in for its style that notes the colour and passes everything on.
-  const style = new Proxy(result.style, {
-    get(target, name) {
-      const value = target[name];
-      return typeof value === 'function' ? value.bind(target) : value;
-    },
-    set(target, name, value) {
-      target[name] = value;
-      if (name === 'color') change({ color: target.color });
-      return true;
-    },
-  });
-  Object.defineProperty(result, 'style', { configurable: true, get: () => style });
   // Each text put in the live region, also one equal to the last (which the page marks with a
   // zero-width space, unspoken, for screen readers that drop repeats).
   new MutationObserver((records) => {
@@ -172,6 +140,7 @@ function watchInPage(bigInsert, winnerPrefix) {
 }
 
 export async function watchPage(page) {
+  await watchLabel(page);
   await page.evaluate(watchInPage, bigInsertLength, texts.winner_prefix);
 }
 
@@ -185,9 +154,7 @@ export class Fault extends Error {}
 
 // Judges the page's log, entry by entry, as the rules of a press and of a draw say it must go.
 export class PageJudge {
-  // With `longTasks` 'measure', a long task is noted in `spans` but is no fault.
-  constructor({ longTasks = 'fail' } = {}) {
-    this.failOnLongTasks = longTasks !== 'measure';
+  constructor() {
     this.draw = null;
     this.lastDraw = null;
     this.press = null;
@@ -204,14 +171,7 @@ export class PageJudge {
   // Judges what the page's watch took (`taken`), in order.
   judge(taken) {
     for (const entry of taken.log) this.judgeEntry(entry);
-    for (const span of taken.spans) {
-      if (span.test) continue;
-      this.spans.push(span);
-      if (this.failOnLongTasks && span.ms > longTaskMs * busyFactor() && !span.bigInsert) {
-        throw new Fault(`the page kept its main thread for ${span.ms.toFixed(0)} ms after a ` +
-          `${span.what} in action ${span.action}`);
-      }
-    }
+    this.spans.push(...taken.spans.filter((span) => !span.test));
     if (taken.entryLength > maxEntryLength) {
       throw new Fault(`the entry holds ${taken.entryLength} UTF-16 units`);
     }

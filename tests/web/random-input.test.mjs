@@ -7,8 +7,9 @@
 // the entry's text at that moment: the message, a whole draw of twenty numbers and a winner
 // within the bounds, or nothing during a draw. It also fails on a script error, an entry over
 // 1,000 UTF-16 units or an insert not refused whole, a label text that is none of the
-// program's, a step that comes early, and the page keeping its main thread over 250 ms after an
-// event or a timer (but for inserts over 10,000 characters). Lateness is printed, never judged.
+// program's, and a step that comes early. Lateness, and how long the page kept its main thread
+// after an event or a timer, which a busy machine stretches, are printed, never judged here:
+// bench/web-random-input.sh judges the page's tasks against its goal of 250 ms.
 //
 // The seed is printed first; LOTTERY_SEED=N replays the same actions, though not to the
 // millisecond, and the digest printed last tells whether two runs did the same.
@@ -49,7 +50,7 @@ class RandomInput {
     this.page = page;
     this.random = seededRandom(seed);
     this.texts = new RandomTexts(this.random);
-    this.judge = new PageJudge({ longTasks: process.env.LOTTERY_LONG_TASKS });
+    this.judge = new PageJudge();
     this.log = [];
     this.counts = {};
     this.pastes = { tried: 0, delivered: 0 };

@@ -12,10 +12,14 @@ In WebKitGTK, neither Orca 43 (Debian 12) nor Orca 48 (Debian 13) speaks the pag
 although WebKitGTK tells of each text added to it, and Orca 43 says the entry's text but not its
 name as the focus comes back to it. There the test takes the live region's announcements and the
 focused entry's name from AT-SPI, as a screen reader hears of them, judges those, and Orca must
-say nothing during a draw but the key's echo."""
+say nothing during a draw but the key's echo. Orca 43 does not name the entry as the page
+focuses it at load either: the test types once Orca's Where Am I names it, as a person asks
+before typing.
+
+In both browsers, what the entry holds is read over AT-SPI after typing, and typed again where
+keys were lost on the way."""
 
 import glob
-import json
 import os
 import re
 import subprocess
@@ -28,30 +32,19 @@ BROWSER = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-
     else "chromium"
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
-from accessible_page import AccessiblePage  # noqa: E402
-from screen_reader_session import ScreenReaderTestCase, comparable  # noqa: E402
+from accessible_page import AccessiblePage, focus_on_desktop  # noqa: E402
+from program_texts import BUSY, MESSAGE, PROMPT, winner_of  # noqa: E402
+from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS,  # noqa: E402
+                                   ScreenReaderTestCase, comparable)
 from x11_program import PATIENCE  # noqa: E402
 
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared", "texts.json"),
-          encoding="utf-8") as texts_file:
-    TEXTS = json.load(texts_file)["texts"]
-PROMPT = TEXTS["range_prompt"]
-BUTTON = TEXTS["draw_button_text"]
-MESSAGE = TEXTS["invalid_range_message"]
-# Orca spells the full stops out to the voice ("dot dot dot").
-BUSY_SPOKEN = TEXTS["busy_text"].rstrip(".")
 # The ranges typed hold none of the digits 1 to 6: Orca 43 takes those in WebKitGTK as keys to go
 # to a heading, rather than letting them reach the entry, until it has followed the focus there.
 RANGE = "7-9"
 REFUSED_RANGE = "9-7"
-WINNER = re.compile(re.escape(comparable(TEXTS["winner_prefix"])) + "[7-9]"
-                    + re.escape(comparable(TEXTS["winner_suffix"])))
-SHOWN_WINNER = re.compile(re.escape(TEXTS["winner_prefix"]) + "[7-9]"
-                          + re.escape(TEXTS["winner_suffix"]))
+WINNER = winner_of("[7-9]")
 DRAWS = 3
 REJECTED_PRESSES = 3
-# Long enough for three steps of the winner's colour cycle.
-LISTENING_SECONDS = 1.6
 
 # This machine's network is closed: Chromium's own background connections would wait on it.
 CHROMIUM_OPTIONS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -81,7 +74,17 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         (env["AT_SPI_BUS_ADDRESS"],) = call(session_bus, "org.a11y.Bus", "/org/a11y/bus",
                                             "org.a11y.Bus", "GetAddress", reply="(s)")
         session_bus.close_sync(None)
+        # This process reads the page on the session's accessibility bus.
+        os.environ.update(env)
         self.page = None
+
+    def report_what_was_spoken(self):
+        super().report_what_was_spoken()
+        for browser in ("chromium", "MiniBrowser"):
+            output = self.session.output_of(browser)
+            if output.strip():
+                print("What %s wrote (its end):\n%s" % (browser, output[-3000:]))
+        print("The focus, over AT-SPI: %r" % (focus_on_desktop(),))
 
     def start_chromium(self):
         """Chromium showing the page alone in its window, as an installed web app shows it."""
@@ -93,8 +96,6 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         """MiniBrowser showing the page, with the live region heard of over AT-SPI too."""
         self.assertTrue(MINIBROWSER, "no MiniBrowser of WebKitGTK (Debian: libwebkit2gtk-4.1-0)")
         self.session.start([MINIBROWSER[0], "--private", "file://" + PAGE])
-        # This process listens on the session's accessibility bus from now on.
-        os.environ.update(self.session.env)
         self.page = AccessiblePage()
         self.addCleanup(self.page.close)
 
@@ -109,6 +110,18 @@ class WebScreenReaderTest(ScreenReaderTestCase):
         elif not self.page.listen(seconds, until):
             raise AssertionError("timed out waiting for %s (the focus: %r)"
                                  % (what, self.page.focus()))
+
+    def refocus_entry(self):
+        """Moves the focus on to the button and back to the entry."""
+        self.press("Tab")
+        self.listen(PATIENCE, lambda: self.entry_text() is None, "the focus to leave the entry")
+        self.press("shift+Tab")
+        self.listen(PATIENCE, lambda: self.entry_text() is not None, "the entry to take the focus")
+
+    def entry_text(self):
+        """What the entry holds while it has the focus, read over AT-SPI; else None."""
+        focus = self.page.focus() if self.page else focus_on_desktop()
+        return focus[2] if focus and focus[0] == "entry" else None
 
     def check_entry(self, text):
         """That the focus is in the entry, named after the prompt and holding `text`, where
@@ -144,57 +157,49 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             self.start_webkit()
             speaks_region = False
             names_entry = orca_version() >= (47, 0)
-            # Orca 43 names only the window as the page focuses its entry at load.
-            self.wait_to_hear(TEXTS["window_title"], 0, seconds=90)
+            # Orca 43 names only the window as the page focuses its entry at load, and on a
+            # busy machine not always that: the test asks Orca where the focus is.
+            self.listen(2 * PATIENCE, lambda: self.entry_text() is not None,
+                        "the page to load and focus its entry")
         else:
             self.start_chromium()
             speaks_region = names_entry = True
             # The page focuses the entry as it loads; Orca names it after its label.
-            self.wait_to_hear(PROMPT, 0, seconds=90)
+            self.wait_to_hear(PROMPT, 0, seconds=2 * PATIENCE)
 
-        self.type(RANGE)
+        self.listen(PATIENCE, lambda: self.entry_text() is not None, "the entry to take the focus")
+        self.wait_to_hear_focus_on(PROMPT, 0, refocus=self.refocus_entry)
+        self.type_in_entry(RANGE, self.entry_text)
         self.check_entry(RANGE)
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.tab_to_button()
         for draw in range(1, DRAWS + 1):
             with self.subTest(draw=draw):
+                if speaks_region:
+                    self.check_one_draw("[7-9]")
+                    continue
                 start = len(self.session.spoken())
                 mark = self.region_mark()
                 self.press("space")
-                if speaks_region:
-                    self.listen(PATIENCE, lambda: any(
-                        WINNER.search(text) for text in self.session.spoken_texts(start)),
-                        "the winner")
-                else:
-                    self.listen(PATIENCE, lambda: any(
-                        SHOWN_WINNER.fullmatch(text) for text in self.page.announced[mark:]),
-                        "the winner in the live region")
+                self.listen(PATIENCE, lambda: any(
+                    WINNER.fullmatch(text) for text in self.page.announced[mark:]),
+                    "the winner in the live region")
                 self.listen(LISTENING_SECONDS)  # anything said while the colours cycle counts
+                # Orca speaks nothing of WebKitGTK's live region yet; what it does say must be
+                # what it says in Chromium, never a flashed number.
                 heard = self.heard_since(start)
-                if speaks_region:
-                    self.assertEqual(len(heard), 2, heard)
-                    self.assertIn(BUSY_SPOKEN, heard[0])
-                    self.assertRegex(heard[1], WINNER)
-                else:
-                    # Orca speaks nothing of WebKitGTK's live region yet; what it does say
-                    # must be what it says in Chromium, never a flashed number.
-                    for text in heard:
-                        self.assertTrue(BUSY_SPOKEN in text or WINNER.search(text), heard)
-                self.check_announced(mark, "^" + re.escape(TEXTS["busy_text"]) + "$",
-                                     SHOWN_WINNER)
+                for text in heard:
+                    self.assertTrue(BUSY_SPOKEN in text or WINNER.search(comparable(text)), heard)
+                self.check_announced(mark, "^" + re.escape(BUSY) + "$", WINNER)
 
         start = len(self.session.spoken())
         self.press("shift+Tab")
-        if names_entry:
-            self.wait_to_hear(PROMPT, start)
+        # Orca 43 says the entry's text as the focus comes back to it in WebKitGTK, though its
+        # Where Am I still names the button.
+        self.wait_to_hear(PROMPT if names_entry else RANGE, start)
         self.check_entry(RANGE)
-        self.press("ctrl+a")
-        self.type(REFUSED_RANGE)
+        self.replace_entry_text(REFUSED_RANGE, self.entry_text)
         self.check_entry(REFUSED_RANGE)
-        start = len(self.session.spoken())
-        self.press("Tab")
-        self.wait_to_hear(BUTTON, start)
+        self.tab_to_button()
         for press in range(1, REJECTED_PRESSES + 1):
             with self.subTest(rejected_press=press):
                 start = len(self.session.spoken())
@@ -217,6 +222,7 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                 self.check_announced(mark, "^" + re.escape(MESSAGE) + "$")
 
         self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -46,7 +46,7 @@ function pageState(page) {
 // Reloads the page and waits for its core.
 async function reload(page) {
   await page.reload({ waitUntil: 'load' });
-  await page.waitForFunction(() => window.lotteryCore !== undefined, { timeout: 30000 });
+  await page.waitForFunction(() => window.lotteryCore !== undefined);
 }
 
 // A whole draw, from the press to the winner.
@@ -108,8 +108,7 @@ describe('the page on a web server', () => {
   });
 
   test('after one visit a worker controls it, keeping its files and nothing else', async () => {
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
-      { timeout: 30000 });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
     await drawsWithin(page, 1n, 6n);
     const files = readdirSync(folder).filter((name) => name !== 'sw.js').sort();
     const state = await pageState(page);
@@ -157,7 +156,7 @@ describe('the page on a web server', () => {
       const names = await caches.keys();
       return navigator.serviceWorker.controller !== null && names.length === 1
         && names[0] === cacheName;
-    }, { timeout: 30000, polling: 200 }, `lottery-${build} ${server.url}`);
+    }, { polling: 200 }, `lottery-${build} ${server.url}`);
     await reload(page);
     const state = await pageState(page);
     assert.equal(state.generator, generatorOf(changedFolder));

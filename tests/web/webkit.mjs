@@ -32,6 +32,8 @@ function findMiniBrowser() {
 }
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+// How long the page may take to show a resize of its window, however busy the machine.
+const resizeSettlesWithinMs = 10000;
 
 // puppeteer's names of keys, as WebDriver codes them.
 const keyCodes = {
@@ -168,6 +170,11 @@ class WebKitPage {
     this.newDocumentScripts = [];
     this.requests = [];
     this.url = undefined;
+    this.defaultTimeout = 30000;
+  }
+
+  setDefaultTimeout(ms) {
+    this.defaultTimeout = ms;
   }
 
   command(method, path, body) {
@@ -208,7 +215,7 @@ class WebKitPage {
   }
 
   // Polls the condition each 10 ms in the page, as puppeteer does on each frame.
-  waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+  waitForFunction(fn, { timeout = this.defaultTimeout } = {}, ...args) {
     return this.run(`(timeout, ...args) => new Promise((resolve, reject) => {
       const condition = ${fn.toString()};
       const started = performance.now();
@@ -293,25 +300,28 @@ class WebKitPage {
   // take is an error rather than a test of another size.
   // The window's frame is the driver's to tell: measured from the page's outerWidth and
   // outerHeight, which lag behind a resize, it once asked WebKit for a window of negative height.
+  // The page's own size lags behind too, on a busy machine for longer than a look or two: each
+  // resize is given time to show in the page before the next is worked out from what it shows.
   // The display's scale is the browser's (launchWebKit), so a viewport of another
   // deviceScaleFactor is refused too.
   async setViewport({ width, height, deviceScaleFactor = 1 }) {
     const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight,
       scale: devicePixelRatio }));
-    let shown;
-    for (let attempt = 0; attempt < 3; attempt++) {
+    const wanted = (shown) => shown.width === width && shown.height === height;
+    let shown = await viewport();
+    for (let attempt = 0; attempt < 3 && !wanted(shown) && shown.scale === deviceScaleFactor;
+      attempt++) {
       const frame = await this.command('GET', '/window/rect');
-      shown = await viewport();
-      if (shown.scale !== deviceScaleFactor) break;
-      if (shown.width === width && shown.height === height) return;
       await this.command('POST', '/window/rect', {
         width: Math.max(1, width + frame.width - shown.width),
         height: Math.max(1, height + frame.height - shown.height) });
+      const settled = Date.now() + resizeSettlesWithinMs;
+      do {
+        await waitMs(50);
+        shown = await viewport();
+      } while (!wanted(shown) && Date.now() < settled);
     }
-    shown = await viewport();
-    if (shown.width === width && shown.height === height && shown.scale === deviceScaleFactor) {
-      return;
-    }
+    if (wanted(shown) && shown.scale === deviceScaleFactor) return;
     throw new Error(`WebKit shows ${shown.width}x${shown.height} at devicePixelRatio ` +
       `${shown.scale}, not ${width}x${height} at ${deviceScaleFactor}`);
   }

@@ -29,17 +29,12 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 
 from processes import stop  # noqa: E402
+from program_texts import BUSY, BUTTON, MESSAGE, PROMPT, TITLE, WINNER  # noqa: E402
 from wine_session import WineSession  # noqa: E402
-from x11_program import TITLE, RunningProgram  # noqa: E402
+from x11_program import PATIENCE, RunningProgram  # noqa: E402
 
 PROGRAM, RECORDER, REQUEST_PROVIDER = sys.argv[1:4]
 del sys.argv[1:4]
-
-PROMPT = "輸入抽籤範圍（例如：1-100）:"
-BUTTON = "開始抽籤"
-BUSY = "抽籤中..."
-MESSAGE = "請輸入有效的數字範圍 (例如 1-100)"
-WINNER = re.compile(r"恭喜!被抽中的是: ([0-9]+)號")
 
 # UI Automation's control types (UIA_*ControlTypeId).
 BUTTON_TYPE, EDIT_TYPE, TEXT_TYPE, WINDOW_TYPE = 50000, 50004, 50020, 50032
@@ -166,8 +161,8 @@ class ScreenReaderTest(RunningProgram):
                 for kind, depth, control, focused, name in new[trees[-1] + 1:]
                 if kind == "element"]
 
-    def wait_for_notifications(self, count, what, timeout=15):
-        deadline = time.monotonic() + timeout
+    def wait_for_notifications(self, count, what):
+        deadline = time.monotonic() + PATIENCE
         while len(self.notifications()) < count:
             if time.monotonic() > deadline:
                 self.fail("timed out waiting for %s; notifications: %s"
@@ -185,10 +180,11 @@ class ScreenReaderTest(RunningProgram):
 
     def wait_for_active_window(self):
         """The window manager activates a new window, as Windows does; no click needed."""
-        deadline = time.monotonic() + 10
-        while self.xdotool_output("getactivewindow") != str(self.window.id):
-            self.assertLess(time.monotonic(), deadline, "the window did not become active")
-            time.sleep(0.05)
+        self.wait_for(lambda: self.xdotool_output("getactivewindow") == str(self.window.id),
+                      PATIENCE, "the window to become active")
+
+    def focus_window(self):
+        self.wait_for_active_window()
 
     def xdotool_output(self, *args):
         return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE,
@@ -196,7 +192,7 @@ class ScreenReaderTest(RunningProgram):
 
     def close_with_alt_f4(self):
         self.key("alt+F4")
-        self.assertEqual(self.process.wait(timeout=15), 0)
+        self.assertEqual(self.process.wait(timeout=PATIENCE), 0)
 
     def test_draw_from_the_keyboard_announces_busy_text_then_one_winner(self):
         self.wait_for_active_window()
@@ -211,7 +207,7 @@ class ScreenReaderTest(RunningProgram):
         focused = [(control, name) for _, control, has_focus, name in tree[1:] if has_focus]
         self.assertEqual(focused, [(EDIT_TYPE, PROMPT)], "the entry has no keyboard focus")
 
-        self.xdotool("type", "--delay", "50", "1-100")
+        self.type_range("1-100")
         self.key("Tab")
         focused = [(control, name) for _, control, has_focus, name in self.request_provider()[1:]
                    if has_focus]
@@ -241,7 +237,7 @@ class ScreenReaderTest(RunningProgram):
     def test_rejected_range_is_announced_on_every_press(self):
         self.wait_for_active_window()
         self.request_provider()
-        self.xdotool("type", "--delay", "50", "100-1")
+        self.type_range("100-1")
         self.key("Tab", "space", "space")
         self.wait_for_notifications(2, "the message for both presses")
         time.sleep(LISTENING_SECONDS)
