@@ -2,10 +2,10 @@
 // and how long the program's own entry takes to refuse a 10 MB paste. Runs on Qt's offscreen
 // platform unless another is chosen.
 #include "lottery_app.h"
+#include "mean_time.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -16,19 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Repeats `work` until at least 300 ms have passed and prints the mean.
+// Prints the mean time of `work`.
 void measure(const char *name, qsizetype length, const std::function<void()> &work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    qint64 runs = 0;
-    while (timer.nsecsElapsed() < 300'000'000) {
-        work();
-        ++runs;
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6 / double(runs);
+    const MeanTime mean = meanTime(work);
     std::printf("%-42s %9lld chars %10.3f ms per call (%lld runs)\n", name,
-        static_cast<long long>(length), ms, static_cast<long long>(runs));
+        static_cast<long long>(length), mean.milliseconds, static_cast<long long>(mean.runs));
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // time, when its glyphs' outlines are made. At the design size and at the block's size on a full
 // HD screen. Runs on Qt's offscreen platform unless another is chosen.
 #include "lottery_app.h"
+#include "mean_time.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <cstdio>
@@ -15,19 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Repeats `work` until at least 300 ms have passed and prints the mean.
+// Prints the mean time of `work`.
 void measure(const char *name, QSize window, const std::function<void()> &work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    qint64 runs = 0;
-    while (timer.nsecsElapsed() < 300'000'000) {
-        work();
-        ++runs;
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6 / double(runs);
+    const MeanTime mean = meanTime(work);
     std::printf("%-40s %4dx%-4d %8.3f ms per paint (%lld runs)\n", name, window.width(),
-        window.height(), ms, static_cast<long long>(runs));
+        window.height(), mean.milliseconds, static_cast<long long>(mean.runs));
 }
 
 void setColor(QLabel *label, const char *name)
