@@ -100,6 +100,10 @@ build_windows() {
     cp "$windows_dir/lottery.exe" "dist/lottery-$version-windows-x64.exe"
     cp "$windows_dir/windows/lottery-$version-windows-x64-setup.exe" dist/
     write_checksums
+    local file
+    for file in "dist/lottery-$version-windows-x64.exe" "dist/lottery-$version-windows-x64-setup.exe"; do
+        stat -c %s "$file" | awk -v file="$file" '{printf "%s: %d bytes (%.2f MiB)\n", file, $1, $1 / 1048576}'
+    done
 }
 
 build_web() {

@@ -37,16 +37,21 @@ host_options=(
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
 )
-# Windows: the windows and offscreen platform plugins and the Windows style, with the C and C++
-# runtimes linked in, so that a program is one file. The source has no wintab headers (tablets);
-# without OpenGL, Qt must not try to load it dynamically either; the DirectWrite font database
-# needs Direct2D, but not its 1.1 API; the offscreen plugin needs FreeType, Qt's own. MinGW-w64's
-# GCC 12 fails on its own Windows unwind tables with -fstack-clash-protection, which Windows
-# does not need: its stack guard page is touched in order by the probes that GCC always emits.
-# No qmake: the program builds with CMake, and this machine's tools have none to wrap. None of the
-# widgets, dialogs and document formats that the program never shows (file, colour and font
-# dialogs, wizards, PDF and ODF and Markdown writers); the graphics view stays, as the Windows 11
-# style draws its shadows with a graphics effect.
+# Windows: the windows and offscreen platform plugins and the Windows styles, with the C and C++
+# runtimes linked in, so that a program is one file, and Qt's code optimised for size. The source
+# has no wintab headers (tablets); without OpenGL, Qt must not try to load it dynamically either;
+# the DirectWrite font database needs Direct2D, but not its 1.1 API; the offscreen plugin, on
+# which the widget tests run, needs FreeType, Qt's own. MinGW-w64's GCC 12 fails on its own
+# Windows unwind tables with -fstack-clash-protection, which Windows does not need: its stack
+# guard page is touched in order by the probes that GCC always emits. No qmake: the program
+# builds with CMake, and this machine's tools have none to wrap.
+# None of what the program never shows or reads: file, colour and font dialogs, wizards, the
+# system tray, gestures and kinetic scrolling, animated images, the file system model, PDF, ODF
+# and Markdown, the Hijri and Jalali calendars, SHA-3 unrolled for speed, and the MIME database,
+# whose copy in Qt is compressed with the time of the build in its header. The graphics view,
+# item views, text editors and style sheets stay: the Windows 11 style draws its shadows with a
+# graphics effect, and is built with the others and reads the style sheet. The Fusion style
+# stays, in which the widget tests draw on the offscreen platform.
 # Relocatable: a static Qt then takes its prefix from the program's folder at run time, instead of
 # keeping the folder it was installed to (this cache, in someone's home) inside every program.
 target_options=(
@@ -60,6 +65,10 @@ target_options=(
     -DFEATURE_filedialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
     -DFEATURE_wizard=OFF -DFEATURE_undoview=OFF -DFEATURE_columnview=OFF -DFEATURE_pdf=OFF
     -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_optimize_size=ON -DFEATURE_mimetype_database=OFF -DFEATURE_hijricalendar=OFF
+    -DFEATURE_jalalicalendar=OFF -DFEATURE_sha3_fast=OFF
+    -DFEATURE_systemtrayicon=OFF -DFEATURE_gestures=OFF -DFEATURE_scroller=OFF -DFEATURE_movie=OFF
+    -DFEATURE_filesystemmodel=OFF
 )
 # The compilers write the names of the sources they build into the libraries (__FILE__), and so
 # into the programs; named from the build's own folder, they are the same in every cache.
@@ -117,6 +126,12 @@ if [ -z "$source_dir" ]; then
     source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
 fi
 
+# Qt's build writes times into what it makes: rcc the times of the files in its resources, the
+# compilers __DATE__ and __TIME__. They are all the time of the Qt source's own last change, so that
+# a Qt built on any machine at any time gives the same bytes; the program's time is its own.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
+
 # Qt 6.8's UI Automation code, which speaks to Windows' screen readers, implements providers
 # that only MinGW-w64 11 and later declare; Debian 12 has MinGW-w64 10. There, that code alone
 # takes the four UI Automation headers of Debian 13's MinGW-w64, from its package.
@@ -130,6 +145,16 @@ if ! grep -q ISelectionProvider /usr/share/mingw-w64/include/uiautomationcore.h 
             "$work/mingw-w64-common/usr/share/mingw-w64/include/$header.h" >"$uia/$header.h"
     done
     sed -i 's/#include <uiautomation\.h>/#include "uiautomation.h"/' "$uia/qwindowsuiautomation.h"
+fi
+
+# The names of the makers of screens, by the ID in a screen's EDID, which the Windows platform
+# plugin reads for QScreen::manufacturer(): 200 KB of text in every program, which this one never
+# shows. The table keeps one entry, which no ID matches.
+edid=$source_dir/src/gui/util/qedidvendortable_p.h
+if ! grep -q '{ "", "" }' "$edid"; then
+    perl -0pi -e 's/(q_edidVendorTable\[\] = \{\n).*?(\n\};)/$1    { "", "" }$2/s' "$edid"
+    [ "$(grep -c '^    { "' "$edid")" -eq 1 ] ||
+        { echo "build-qt: the table in $edid is no longer where it was" >&2; exit 1; }
 fi
 
 # Qt installs its tools without the libraries only with their programs; the CMake packages that
