@@ -170,8 +170,13 @@ class RandomInput {
       const expected = before.value.slice(0, before.start) + text + before.value.slice(before.end);
       // A single-line entry drops line breaks or turns them into spaces, as each browser does.
       if (!text.includes('\n') && after.value !== expected) {
-        throw new Fault(`a paste left ${JSON.stringify(after.value.slice(0, 200))}, not ` +
-          `${JSON.stringify(expected.slice(0, 200))}`);
+        // Where the two part, and a little before, of texts that may run to the entry's limit.
+        let from = 0;
+        while (after.value[from] === expected[from]) from++;
+        const around = (value) => JSON.stringify(value.slice(Math.max(0, from - 20), from + 80));
+        throw new Fault(`a paste of ${text.length} units into ${before.value.length} ` +
+          `(selected ${before.start} to ${before.end}) left ${after.value.length} units, not ` +
+          `${expected.length}; from unit ${from}: ${around(after.value)}, not ${around(expected)}`);
       }
     }
   }
