@@ -46,14 +46,12 @@ class ProgramTest(RunningProgram):
         self.assertLess(abs((first + last) / 2 - width / 2), 40, "the winner is not centred")
 
     def test_the_result_stands_out_in_every_colour(self):
-        time.sleep(0.3)
         self.type_range_and_press_draw("100-1")
         self.assert_text_stands_out(["blue"])
         # Back to the entry, whose text comes selected, for a draw: red numbers, then the winner
         # once round the rainbow, back to red.
-        self.xdotool("key", "shift+Tab", "ctrl+a")
-        self.xdotool("type", "--delay", "20", "1-100")
-        self.xdotool("key", "Tab", "space")
+        self.xdotool("key", "shift+Tab")
+        self.type_range_and_press_draw("1-100")
         self.assert_text_stands_out([name for name, _ in RAINBOW] + ["red"])
         self.close_like_a_window_manager()
         self.assert_ends_at_once_with_success()
