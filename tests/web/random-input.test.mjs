@@ -174,7 +174,10 @@ class RandomInput {
         let from = 0;
         while (after.value[from] === expected[from]) from++;
         const around = (value) => JSON.stringify(value.slice(Math.max(0, from - 20), from + 80));
-        throw new Fault(`a paste of ${text.length} units into ${before.value.length} ` +
+        const offeredLengths = offered.filter((entry) => entry.type === 'paste')
+          .map((entry) => entry.length).join(', ');
+        throw new Fault(`a paste of ${text.length} units (offered to the entry: ` +
+          `${offeredLengths}) into ${before.value.length} ` +
           `(selected ${before.start} to ${before.end}) left ${after.value.length} units, not ` +
           `${expected.length}; from unit ${from}: ${around(after.value)}, not ${around(expected)}`);
       }
