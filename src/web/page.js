@@ -147,9 +147,20 @@
     // An insert that would make the entry too long is refused whole before it changes anything;
     // maxlength stays as a backstop for edits that come without an event that can be cancelled,
     // such as an input method's composition.
+    // A paste on one line that fits goes in whole, put in by the page: Chromium, where it does
+    // not count the entry as focused, cuts a paste down to the room that maxlength leaves beside
+    // the whole text, the selection that the paste replaces included. A paste with line breaks
+    // is left to the browser, which strips them or turns them into spaces.
     entry.addEventListener('paste', (event) => {
-        if (!fits(event.clipboardData ? event.clipboardData.getData('text/plain') : ''))
+        const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+        if (!fits(text)) {
             refuse(event);
+        } else if (text !== '' && !/[\r\n]/.test(text)) {
+            event.preventDefault();
+            entry.setRangeText(text, entry.selectionStart, entry.selectionEnd, 'end');
+            entry.dispatchEvent(new InputEvent('input',
+                { bubbles: true, inputType: 'insertFromPaste', data: text }));
+        }
     });
     entry.addEventListener('beforeinput', (event) => {
         if (!event.cancelable || !event.inputType.startsWith('insert'))

@@ -130,8 +130,16 @@ function watchInPage(bigInsert, winnerPrefix) {
       log.push({ kind: 'insert', type, inputType: event.inputType, length, refusable, cut,
         wouldBe: entry.value.length - (entry.selectionEnd - entry.selectionStart) + length });
     }, true);
+    // Refused: stopped, and the entry left as it was (the page puts some pastes in itself).
+    let valueBefore;
     window.addEventListener(type, (event) => {
-      if (event.target === entry) log.push({ kind: 'inserted', refused: event.defaultPrevented });
+      if (event.target === entry) valueBefore = entry.value;
+    }, true);
+    window.addEventListener(type, (event) => {
+      if (event.target === entry) {
+        log.push({ kind: 'inserted',
+          refused: event.defaultPrevented && entry.value === valueBefore });
+      }
     });
   }
   window.addEventListener('input', (event) => {
