@@ -130,15 +130,18 @@ function watchInPage(bigInsert, winnerPrefix) {
       log.push({ kind: 'insert', type, inputType: event.inputType, length, refusable, cut,
         wouldBe: entry.value.length - (entry.selectionEnd - entry.selectionStart) + length });
     }, true);
-    // Refused: stopped, and the entry left as it was (the page puts some pastes in itself).
-    let valueBefore;
+    // Refused: stopped, and not put in by the page itself, which it does with some pastes and
+    // tells with an input event while it handles the paste.
+    let putInByThePage = false;
     window.addEventListener(type, (event) => {
-      if (event.target === entry) valueBefore = entry.value;
+      if (event.target === entry) putInByThePage = false;
+    }, true);
+    window.addEventListener('input', (event) => {
+      if (event.target === entry) putInByThePage = true;
     }, true);
     window.addEventListener(type, (event) => {
       if (event.target === entry) {
-        log.push({ kind: 'inserted',
-          refused: event.defaultPrevented && entry.value === valueBefore });
+        log.push({ kind: 'inserted', refused: event.defaultPrevented && !putInByThePage });
       }
     });
   }
