@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -22,8 +23,17 @@ struct Layout {
     qreal pixelRatio;
 };
 
-const QStringList rainbow { u"red"_s, u"orange"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"indigo"_s,
-    u"violet"_s };
+QString colourName(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+// The step of the colour cycle at which the winner shows in `name`.
+int rainbowStep(std::string_view name)
+{
+    const auto &colours = LotteryApp::rainbow_colors;
+    return int(std::find(colours.begin(), colours.end(), name) - colours.begin());
+}
 
 // A draw window on `screen` whose draw stands still at the step it is put on: its number steps
 // never come, and the colour that a test gives the winner stays while the test looks.
@@ -141,12 +151,17 @@ void TestTextContrast::resultStandsOutInEveryPhase_data()
             return QTest::newRow(qPrintable(QLatin1StringView(layout.name) + u", "_s + what))
                 << layout.windowSize << layout.pixelRatio;
         };
-        row(u"red number"_s) << Phase::FlashedNumber << 0 << u"red"_s;
-        row(u"blue message"_s) << Phase::Message << 0 << u"blue"_s;
-        for (int step = 0; step < rainbow.size(); ++step)
-            row(u"winner in "_s + rainbow[step]) << Phase::Winner << step << rainbow[step];
+        const QString number = colourName(DrawSequence::number_color);
+        const QString initial = colourName(DrawSequence::initial_color);
+        row(number + u" number"_s) << Phase::FlashedNumber << 0 << number;
+        row(initial + u" message"_s) << Phase::Message << 0 << initial;
+        for (int step = 0; step < int(LotteryApp::rainbow_colors.size()); ++step) {
+            const QString colour = colourName(LotteryApp::rainbow_colors[step]);
+            row(u"winner in "_s + colour) << Phase::Winner << step << colour;
+        }
         // The measure itself: yellow text as QLabel draws it, without the edge, fails it.
-        row(u"plain yellow winner fails"_s) << Phase::PlainYellowWinner << 2 << u"yellow"_s;
+        row(u"plain yellow winner fails"_s)
+            << Phase::PlainYellowWinner << rainbowStep("yellow") << u"yellow"_s;
     }
 }
 
