@@ -89,6 +89,12 @@ def chinese_summary(metainfo):
     return html.unescape(match.group(1))
 
 
+def insert_before_last(text, tag, addition):
+    """`text` with `addition` before the last `tag` in it."""
+    at = text.rindex(tag)
+    return text[:at] + addition + text[at:]
+
+
 def main():
     rsvg_convert, source_dir, page_path, icon, metainfo, output = sys.argv[1:]
     source_dir, output = Path(source_dir), Path(output)
@@ -122,10 +128,13 @@ def main():
         '<link rel="icon" href="icon-192.png" sizes="192x192" type="image/png">',
         '<link rel="apple-touch-icon" href="apple-touch-icon.png" sizes="180x180">',
     ])
+    # The element as it is written is the one its hash allows; it goes before the page's own
+    # closing tags, the last ones, after every inlined script and style.
+    registration = f"<script>{register}</script>"
     additions = dict(POLICY_ADDITIONS, **{"script-src": [script_hash(register)]})
     index = re.sub(r'<link rel="icon"[^>]*>\n', "", widened_policy(page, additions))
-    index = index.replace("</head>", head + "\n</head>", 1)
-    index = index.replace("</body>", f"<script>{register}</script>\n</body>", 1)
+    index = insert_before_last(index, "</head>", head + "\n")
+    index = insert_before_last(index, "</body>", registration + "\n")
     (output / "index.html").write_text(index, encoding="utf-8")
 
     files = {path.name: hashlib.sha256(path.read_bytes()).hexdigest()
