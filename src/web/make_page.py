@@ -134,7 +134,10 @@ def main():
     too_old = too_old.replace("@INITIAL_COLOR@",
                               json.dumps(constant(draw_sequence, "initial_color")))
     style = (source_dir / "page.css").read_text(encoding="utf-8")
-    if "</script" in (script + too_old).lower() or "</style" in style.lower():
+    # Inside a script element, "<!--" makes the parser look for "-->" and for a "<script" to
+    # nest, which can carry the element past its end tag.
+    if any(mark in (script + too_old).lower() for mark in ("</script", "<!--")) \
+            or "</style" in style.lower():
         sys.exit("make_page.py: a script or the style sheet would end its element early")
     wasm = Path(wasm_path).read_bytes()
     unknown = [".".join(name) for name in module_imports(wasm) if name not in PAGE_IMPORTS]

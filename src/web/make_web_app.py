@@ -115,7 +115,7 @@ def main():
 
     # With no white space around it, as the page's own scripts (make_page.py).
     register = (source_dir / "register.js").read_text(encoding="utf-8").strip()
-    if "</script" in register.lower():
+    if any(mark in register.lower() for mark in ("</script", "<!--")):
         sys.exit("make_web_app.py: register.js would end its element early")
     head = "\n".join([
         f'<meta name="description" content="{html.escape(description)}">',

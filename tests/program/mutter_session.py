@@ -9,6 +9,7 @@ import glob
 import itertools
 import os
 import re
+import sys
 import time
 
 import gi
@@ -18,6 +19,7 @@ gi.require_version("GstApp", "1.0")
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from gi.repository import Gio, GLib, Gst, GstApp  # noqa: E402, F401 (GstApp: the appsink's calls)
 from monitor_picture import Picture  # noqa: E402
+from patience import before_trying_again  # noqa: E402
 from x11_program import PATIENCE  # noqa: E402
 
 # Each mutter of a session gets a socket of its own: one that ended may leave its socket behind.
@@ -167,9 +169,33 @@ class RemoteKeyboard:
 class ScreenCast:
     """The monitor's picture as mutter casts it, without the pointer: frame() is the latest."""
 
+    # How long the first frame of a cast may take on an idle machine before the cast counts as
+    # stuck: on a loaded machine, a new mutter's cast now and then sends none, ever.
+    FIRST_FRAME_SECONDS = 5
+
     def __init__(self, session):
         Gst.init(None)
         self.bus = session_bus(session)
+        self.latest = None
+        deadline = time.monotonic() + PATIENCE
+        starts = 0
+        while True:
+            self.start()
+            starts += 1
+            try:
+                wait_until("the screen cast's first frame", self.frame,
+                           before_trying_again(self.FIRST_FRAME_SECONDS))
+                break
+            except AssertionError:
+                self.stop()
+                if time.monotonic() > deadline:
+                    raise AssertionError("timed out waiting for the screen cast's first frame, "
+                                         "cast %d times" % starts)
+        if starts > 1:
+            print("the screen cast sent its first frame when cast %d times" % starts,
+                  file=sys.stderr)
+
+    def start(self):
         (self.session,) = call(self.bus, SCREEN_CAST, "/org/gnome/Mutter/ScreenCast", SCREEN_CAST,
                                "CreateSession", GLib.Variant("(a{sv})", ({},)), "(o)")
         (stream,) = call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session",
@@ -193,8 +219,10 @@ class ScreenCast:
             " ! appsink name=frames max-buffers=1 drop=true sync=false" % nodes[0])
         self.frames = self.pipeline.get_by_name("frames")
         self.pipeline.set_state(Gst.State.PLAYING)
-        self.latest = None
-        wait_until("the screen cast's first frame", self.frame, PATIENCE)
+
+    def stop(self):
+        self.pipeline.set_state(Gst.State.NULL)
+        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop", or_none=True)
 
     def frame(self):
         """The latest frame, a Picture; mutter sends a frame only when the picture changes."""
@@ -210,6 +238,5 @@ class ScreenCast:
         return self.latest
 
     def close(self):
-        self.pipeline.set_state(Gst.State.NULL)
-        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop", or_none=True)
+        self.stop()
         self.bus.close_sync(None)

@@ -17,3 +17,17 @@ def text_colour(counts):
 def colour_of_text(picture):
     """The rainbow colour of the text in `picture` (a monitor_picture.Picture), if any."""
     return text_colour({name: picture.count(rgb) for name, rgb in RAINBOW})
+
+
+def colour_steps(picture, steps):
+    """A condition that holds once the text's rainbow colour, as `picture()` shows it, has
+    changed `steps` times since the first look: the program's own timers, not the test's
+    clock, say how far the winner's colour cycle has gone."""
+    seen = []
+
+    def stepped():
+        colour = colour_of_text(picture())
+        if colour and (not seen or seen[-1] != colour):
+            seen.append(colour)
+        return len(seen) > steps
+    return stepped

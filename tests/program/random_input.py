@@ -286,8 +286,8 @@ class RandomInput:
         """(time sent, latency) of the pings answered later than the limit, or not answered for
         longer, but for those sent during a paste over 1 MB. While the program reads a big
         selection it answers nothing: it waits for the owner and the X server, as long as they
-        take, twice where its context menu reads the clipboard to offer Paste. The paste test
-        times those pastes on the optimised program."""
+        take, twice where its context menu reads the clipboard to offer Paste.
+        bench/paste-answers.sh times those pastes on the optimised program."""
         now = time.monotonic()
         return [(at, latency) for at, latency in self.pinger.latencies()
                 if latency > self.ping_limit and at + self.ping_limit < now

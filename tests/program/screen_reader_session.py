@@ -17,8 +17,11 @@ import unittest
 from desktop_session import DesktopSession, wait_until
 from entry_input import type_until_held
 from processes import ProcessGroup, stop
+from monitor_picture import Picture
 from program_texts import BUSY, BUTTON, winner_of
+from rainbow import colour_steps
 from x11_program import PATIENCE, busy_factor
+from Xlib import X, display
 
 # What Orca's debug log records that it speaks.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{|$)")
@@ -31,8 +34,11 @@ WHERE_AM_I = "KP_Enter"
 # How long a person waits for Orca to speak of a new focus by itself before asking it where the
 # focus is.
 FOCUS_SPOKEN_SECONDS = 3
-# Long enough for three steps of the winner's colour cycle.
-LISTENING_SECONDS = 1.6
+# How long Orca says nothing before a person takes it to have finished: three steps of the
+# winner's colour cycle.
+QUIET_SECONDS = 1.6
+# How many steps of the winner's colour cycle a test watches for speech it must not bring.
+COLOUR_STEPS = 3
 
 SPEECH_SERVER_CONFIG = """\
 AddModule "capture" "sd_generic" "capture.conf"
@@ -160,7 +166,8 @@ class OrcaListener:
     """What a blind user's test does with Orca running: listens, asks Orca where the focus is,
     types into the entry once Orca has followed the focus there, and draws. Needs `session`, a
     ScreenReaderSession, and the keyboard: `press(*keys)`, `type_keys(text)` and the keys that
-    select all of the entry's text, `SELECT_ALL`."""
+    select all of the entry's text, `SELECT_ALL`; and `screen_picture()`, the picture of the
+    screen where the program shows (a monitor_picture.Picture)."""
 
     # Orca 48 takes the events of its queue by priority, a focus change first: a Tab pressed
     # while the caret moves of the typing still wait there is handled before them, and the last
@@ -222,8 +229,20 @@ class OrcaListener:
             now = len(self.session.spoken())
             if now != said[0]:
                 said[:] = [now, time.monotonic()]
-            return time.monotonic() - said[1] > LISTENING_SECONDS
-        wait_until("Orca to fall quiet", quiet, PATIENCE)
+            return time.monotonic() - said[1] > QUIET_SECONDS
+        self.wait_for("Orca to fall quiet", quiet)
+
+    def wait_out_colour_steps(self):
+        """Waits while the winner's colour takes its steps, as the screen shows them, and then
+        until Orca falls quiet: what the steps would have Orca say has been said by then."""
+        self.wait_for("%d steps of the winner's colour" % COLOUR_STEPS,
+                      colour_steps(self.screen_picture, COLOUR_STEPS))
+        self.wait_for_quiet()
+
+    def wait_for(self, what, condition):
+        """Waits until `condition()` holds; a test that must take events meanwhile, as from a
+        browser, waits its own way."""
+        wait_until(what, condition, PATIENCE)
 
     def type_in_entry(self, text, entry_text):
         """Types `text` into the entry, which has the focus and Orca's too, until entry_text()
@@ -263,7 +282,7 @@ class OrcaListener:
         wait_until("Orca to say the winner", lambda: any(
             winner.search(comparable(text)) for text in self.session.spoken_texts(start)),
             PATIENCE)
-        time.sleep(LISTENING_SECONDS)  # anything said while the colours cycle counts
+        self.wait_out_colour_steps()
         heard = self.heard_since(start)
         self.assertEqual(len(heard), 2, heard)
         self.assertIn(BUSY_SPOKEN, heard[0])
@@ -298,6 +317,16 @@ class ScreenReaderTestCase(OrcaListener, unittest.TestCase):
 
     def check_other_orca_runs(self):
         self.assertIsNone(self.session.other_orca.poll(), "the other Orca ended")
+
+    def screen_picture(self):
+        """The X screen's picture, as the session's X server holds it."""
+        if not hasattr(self, "x_display"):
+            self.x_display = display.Display(self.session.env["DISPLAY"])
+            self.addCleanup(self.x_display.close)
+        root = self.x_display.screen().root
+        geometry = root.get_geometry()
+        image = root.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+        return Picture(image.data, geometry.width, geometry.height)
 
     def report_what_was_spoken(self):
         super().report_what_was_spoken()

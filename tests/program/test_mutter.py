@@ -40,11 +40,10 @@ import gi
 gi.require_version("Atspi", "2.0")
 from accessible_window import AccessibleWindow, frame_of  # noqa: E402
 from desktop_session import DesktopSession, wait_until  # noqa: E402
-from entry_input import type_until_held  # noqa: E402
+from entry_input import press_until, type_until_held  # noqa: E402
 from gi.repository import Atspi  # noqa: E402
 from monitor_picture import shows_texts  # noqa: E402
 from mutter_session import RemoteKeyboard, ScreenCast, start_mutter, start_pipewire  # noqa: E402
-from patience import before_trying_again  # noqa: E402
 from processes import stop  # noqa: E402
 from program_texts import BUSY, PROMPT, TITLE, WINNER  # noqa: E402
 from rainbow import RAINBOW, colour_of_text  # noqa: E402
@@ -54,8 +53,6 @@ from x11_program import PATIENCE, busy_factor  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 COLOURS = dict(RAINBOW)
-# How long a key's effect may take to show, on an idle machine, before the key counts as lost.
-KEY_EFFECT_SECONDS = 5
 
 
 class MutterSession(unittest.TestCase):
@@ -116,33 +113,14 @@ class MutterSession(unittest.TestCase):
 
     def press_tab(self):
         """Moves the focus from the entry on to the button."""
-        self.press_until("Tab", self.widgets.button_has_focus, "the button to take the focus")
+        press_until(self.keyboard.press, "Tab", self.widgets.button_has_focus,
+                    "the button to take the focus", toggles=True)
 
     def press_draw(self):
         """Presses the button, which has the focus, until the result label shows a draw."""
         before = self.widgets.result_text()
-        self.press_until("space", lambda: self.widgets.result_text() != before,
-                         "the draw to start")
-
-    def press_until(self, key, state, what):
-        """Presses `key` and waits until `state()` holds, pressing it again where mutter's remote
-        desktop lost it: where the key's effect has not shown after a while, the window is
-        still as it was before the key, so that the key again does what it would have done."""
-        deadline = time.monotonic() + PATIENCE
-        presses = 0
-        while True:
-            self.keyboard.press(key)
-            presses += 1
-            effect = time.monotonic() + before_trying_again(KEY_EFFECT_SECONDS)
-            while time.monotonic() < effect and not state():
-                time.sleep(0.05)
-            if state():
-                break
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s after %s, pressed %d times"
-                                     % (what, key, presses))
-        if presses > 1:
-            print("%s pressed %d times for %s" % (key, presses, what), file=sys.stderr)
+        press_until(self.keyboard.press, "space", lambda: self.widgets.result_text() != before,
+                    "the draw to start")
 
     def close_window(self):
         """Closes the active window with Alt+F4, which mutter handles, and checks that the
@@ -219,8 +197,8 @@ class MutterTest(MutterSession):
         self.check_colour_cycle()
 
         normal = wait_until("the winner", self.winner_box, PATIENCE)
-        self.press_until("F11", lambda: self.client_size() == (1920, 1080),
-                         "the window to fill the monitor")
+        press_until(self.keyboard.press, "F11", lambda: self.client_size() == (1920, 1080),
+                    "the window to fill the monitor", toggles=True)
         wait_until("the monitor filled",
                    lambda: self.screen.frame().fills(self.screen.frame().light_box()), PATIENCE)
         # A colour painted after the window filled the monitor.
@@ -237,7 +215,8 @@ class MutterTest(MutterSession):
         self.assertTrue(large[0] > 0 and large[2] < 1920, "the winner is cut")
         self.assertLess(abs((large[0] + large[2]) / 2 - 1920 / 2), 4, "the winner is not centred")
 
-        self.press_until("Escape", lambda: self.client_size() == (1080, 720), "1080x720 again")
+        press_until(self.keyboard.press, "Escape", lambda: self.client_size() == (1080, 720),
+                    "1080x720 again")
         # The frame comes back with the window, perhaps a picture after its client area.
         wait_until("the window whole on the monitor again", self.whole_on_the_monitor,
                    PATIENCE)
@@ -448,8 +427,10 @@ class MutterScreenReaderTest(MutterSession, OrcaListener):
     Xwayland that a GNOME session has; the program runs on Wayland all the same."""
 
     session_class = ScreenReaderSession
-    cast_screen = False
     SELECT_ALL = "Control_L+a"
+
+    def screen_picture(self):
+        return self.screen.frame()
 
     def press(self, *keys):
         self.keyboard.press(*keys)

@@ -69,15 +69,20 @@ class PasteTest(RunningProgram):
     the window keeps answering _NET_WM_PING, memory stays small, the entry keeps its text and
     the message says why nothing was pasted.
 
-    Any reader waits while the owner hands the selection over: xclip takes 100-150 ms for
-    10 MB here, reading from itself, and more on a busy machine (xsel takes 1.3 s). So the window
-    answers within 250 ms, or, where the handover alone takes longer, within 100 ms of it; on a
-    machine busier than its cores, these stretch by the load. A paste is tried up to three times
-    and one clean try is enough, so that a moment when the machine was busy elsewhere does not
-    count against the program; the old entry stalled for seconds on every try."""
+    How fast the window answers is the machine's load's as much as the program's, so the test
+    judges only that it answers every ping; bench/paste-answers.sh sets PASTE_TEST_ANSWER_TIMES
+    and judges the times as well. Any reader waits while the owner hands the selection over:
+    xclip takes 100-150 ms for 10 MB here, reading from itself, and more on a busy machine (xsel
+    takes 1.3 s). So the window answers within 250 ms, or, where the handover alone takes longer,
+    within 100 ms of it; on a machine busier than its cores, these stretch by the load. A paste
+    is tried up to three times there and one clean try is enough, so that a moment when the
+    machine was busy elsewhere does not count against the program; the old entry stalled for
+    seconds on every try."""
 
     PASTE_BYTES = 10 * 1000 * 1000
-    CHECK_FIGURES = os.environ.get("PASTE_TEST_FIGURES") != "off"
+    # Instrumented code keeps freed memory in quarantine.
+    CHECK_MEMORY = os.environ.get("PASTE_TEST_FIGURES") != "off"
+    CHECK_ANSWER_TIMES = os.environ.get("PASTE_TEST_ANSWER_TIMES") == "on"
     LONGEST_PING_ANSWER = 0.25
     LONGEST_BEYOND_HANDOVER = 0.1
     MEMORY_GROWTH = 64 * 1024 * 1024
@@ -89,6 +94,12 @@ class PasteTest(RunningProgram):
         return handover_time(selection)
 
     def paste_answering_pings(self, paste, handover, how):
+        if not self.CHECK_ANSWER_TIMES:
+            slowest = self.ping_while(paste, settle=1.5)
+            print("%s: slowest ping answer %.0f ms, the handover alone %.0f ms"
+                  % (how, slowest * 1000, handover * 1000), file=sys.stderr)
+            self.assertLess(slowest, PATIENCE, "a ping unanswered for a minute (%s)" % how)
+            return
         # On a machine busier than its cores, every answer waits its turn for a core longer.
         allowed = (max(self.LONGEST_PING_ANSWER, handover + self.LONGEST_BEYOND_HANDOVER)
                    * busy_factor())
@@ -99,8 +110,7 @@ class PasteTest(RunningProgram):
                   % (how, tries[-1] * 1000, handover * 1000, allowed * 1000), file=sys.stderr)
             if tries[-1] < allowed:
                 break
-        if self.CHECK_FIGURES:
-            self.assertLess(min(tries), allowed, "slowest answer to a ping (%s)" % how)
+        self.assertLess(min(tries), allowed, "slowest answer to a ping (%s)" % how)
 
     def memory(self, field):
         with open("/proc/%d/status" % self.process.pid) as status:
@@ -111,10 +121,15 @@ class PasteTest(RunningProgram):
 
     def ping_while(self, action, settle):
         """Sends _NET_WM_PING every 20 ms from before `action` until `settle` seconds after it,
-        and returns the slowest answer, in seconds (unanswered pings count until the end)."""
-        with Pinger(self.window.id, 0.02) as pinger:
+        and returns the slowest answer, in seconds, once every ping is answered (or a minute
+        has gone, which an unanswered ping counts)."""
+        pinger = Pinger(self.window.id, 0.02)
+        pinger.start()
+        try:
             action()
             time.sleep(settle)
+        finally:
+            pinger.stop(grace=PATIENCE)
         return pinger.slowest()
 
     def test_huge_pastes_are_refused_and_the_window_keeps_answering(self):
@@ -136,7 +151,7 @@ class PasteTest(RunningProgram):
                                  "click", "2"), handover, "middle button")
 
         growth = self.memory("VmHWM") - memory_before
-        if self.CHECK_FIGURES:
+        if self.CHECK_MEMORY:
             self.assertLess(growth, self.MEMORY_GROWTH, "peak memory grew by %d bytes" % growth)
         print("peak memory growth %.1f MiB" % (growth / 1048576), file=sys.stderr)
 

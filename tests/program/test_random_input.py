@@ -8,9 +8,10 @@ desktop session of its own with the window manager openbox, while the window is 
 
 It stops at the first fault and fails (status 1) on: the program ending or crashing, a report
 of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer, a ping answered later than
---ping-limit seconds (but for those sent during and just after a paste over 1 MB, which the
-paste test times on the optimised program: in the instrumented one, two 10 MB reads of the
-clipboard for the context menu's Paste took up to 3.9 s on a busy machine), a result label (read over AT-SPI, as a screen reader reads it) showing a
+--ping-limit seconds (but for those sent during and just after a paste over 1 MB, which
+bench/paste-answers.sh times on the optimised program: in the instrumented one, two 10 MB
+reads of the clipboard for the context menu's Paste took up to 3.9 s on a busy machine), a
+result label (read over AT-SPI, as a screen reader reads it) showing a
 text that is none of the program's, an entry holding more than 1,000 characters, a draw that no
 longer gives a winner at the end, or an exit status other than 0 when the window is closed.
 The seed is printed first; --seed (or RANDOM_INPUT_SEED) replays the same actions, though not

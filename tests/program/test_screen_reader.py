@@ -14,13 +14,12 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 from accessible_window import AccessibleWindow
 from desktop_session import wait_until
 from program_texts import BUSY, MESSAGE, PROMPT, TITLE, winner_of
-from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS, LOG_TIME, SPEECH,
+from screen_reader_session import (BUSY_SPOKEN, LOG_TIME, SPEECH,
                                    ScreenReaderTestCase, comparable)
 from x11_program import PATIENCE
 
@@ -85,7 +84,7 @@ class ScreenReaderTest(ScreenReaderTestCase):
                 start = len(self.session.spoken())
                 self.press("space")
                 self.wait_to_hear(MESSAGE, start)
-                time.sleep(LISTENING_SECONDS)
+                self.wait_for_quiet()
 
         self.assertEqual(self.session.stop_screen_reader(), 0, "Orca did not quit cleanly")
         self.press("alt+F4")

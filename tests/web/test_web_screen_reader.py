@@ -34,8 +34,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from accessible_page import AccessiblePage, focus_on_desktop  # noqa: E402
 from program_texts import BUSY, MESSAGE, PROMPT, winner_of  # noqa: E402
-from screen_reader_session import (BUSY_SPOKEN, LISTENING_SECONDS,  # noqa: E402
-                                   ScreenReaderTestCase, comparable)
+from screen_reader_session import (BUSY_SPOKEN, ScreenReaderTestCase,  # noqa: E402
+                                   comparable)
 from x11_program import PATIENCE  # noqa: E402
 
 # The ranges typed hold none of the digits 1 to 6: Orca 43 takes those in WebKitGTK as keys to go
@@ -111,6 +111,9 @@ class WebScreenReaderTest(ScreenReaderTestCase):
             raise AssertionError("timed out waiting for %s (the focus: %r)"
                                  % (what, self.page.focus()))
 
+    def wait_for(self, what, condition):
+        self.listen(PATIENCE, condition, what)
+
     def refocus_entry(self):
         """Moves the focus on to the button and back to the entry."""
         self.press("Tab")
@@ -183,7 +186,7 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                 self.listen(PATIENCE, lambda: any(
                     WINNER.fullmatch(text) for text in self.page.announced[mark:]),
                     "the winner in the live region")
-                self.listen(LISTENING_SECONDS)  # anything said while the colours cycle counts
+                self.wait_out_colour_steps()
                 # Orca speaks nothing of WebKitGTK's live region yet; what it does say must be
                 # what it says in Chromium, never a flashed number.
                 heard = self.heard_since(start)
@@ -211,7 +214,7 @@ class WebScreenReaderTest(ScreenReaderTestCase):
                 else:
                     self.listen(PATIENCE, lambda: len(self.page.announced) > mark,
                                 "the message in the live region")
-                self.listen(LISTENING_SECONDS)
+                self.wait_for_quiet()
                 heard = self.heard_since(start)
                 if speaks_region:
                     self.assertEqual(len(heard), 1, heard)

@@ -32,8 +32,9 @@ function findMiniBrowser() {
 }
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
-// How long the page may take to show a resize of its window, however busy the machine.
-const resizeSettlesWithinMs = 10000;
+// How long a resize of the window may take to reach the page before it counts as lost: the
+// patience of every other wait of the tests, as a busy machine may take that long.
+const resizeReachesPageWithinMs = 60000;
 
 // puppeteer's names of keys, as WebDriver codes them.
 const keyCodes = {
@@ -301,25 +302,31 @@ class WebKitPage {
   // The window's frame is the driver's to tell: measured from the page's outerWidth and
   // outerHeight, which lag behind a resize, it once asked WebKit for a window of negative height.
   // The page's own size lags behind too, on a busy machine for longer than a look or two: each
-  // resize is given time to show in the page before the next is worked out from what it shows.
+  // resize is worked out from what the page shows once the one before has reached it, that is
+  // once the page's size has changed and then held for a look.
   // The display's scale is the browser's (launchWebKit), so a viewport of another
   // deviceScaleFactor is refused too.
   async setViewport({ width, height, deviceScaleFactor = 1 }) {
     const viewport = () => this.evaluate(() => ({ width: innerWidth, height: innerHeight,
       scale: devicePixelRatio }));
-    const wanted = (shown) => shown.width === width && shown.height === height;
+    const same = (a, b) => a.width === b.width && a.height === b.height;
+    const wanted = (shown) => same(shown, { width, height });
     let shown = await viewport();
     for (let attempt = 0; attempt < 3 && !wanted(shown) && shown.scale === deviceScaleFactor;
       attempt++) {
+      const before = shown;
       const frame = await this.command('GET', '/window/rect');
       await this.command('POST', '/window/rect', {
         width: Math.max(1, width + frame.width - shown.width),
         height: Math.max(1, height + frame.height - shown.height) });
-      const settled = Date.now() + resizeSettlesWithinMs;
-      do {
+      const lost = Date.now() + resizeReachesPageWithinMs;
+      let previous = shown;
+      for (;;) {
         await waitMs(50);
-        shown = await viewport();
-      } while (!wanted(shown) && Date.now() < settled);
+        [previous, shown] = [shown, await viewport()];
+        if (!same(shown, before) && same(shown, previous)) break;
+        if (Date.now() > lost) break;
+      }
     }
     if (wanted(shown) && shown.scale === deviceScaleFactor) return;
     throw new Error(`WebKit shows ${shown.width}x${shown.height} at devicePixelRatio ` +

@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from processes import stop  # noqa: E402
 from program_texts import BUSY, BUTTON, MESSAGE, PROMPT, TITLE, WINNER  # noqa: E402
+from rainbow import colour_steps  # noqa: E402
 from wine_session import WineSession  # noqa: E402
 from x11_program import PATIENCE, RunningProgram  # noqa: E402
 
@@ -49,8 +50,9 @@ BUTTON_TYPE, EDIT_TYPE, TEXT_TYPE, WINDOW_TYPE = 50000, 50004, 50020, 50032
 NOTIFICATION_KIND_OTHER = 4
 NOTIFICATION_PROCESSING_IMPORTANT_ALL = 0
 
-# Long enough for three steps of the winner's colour cycle.
-LISTENING_SECONDS = 1.6
+# How many steps of the winner's colour cycle the test watches for announcements they must not
+# bring.
+COLOUR_STEPS = 3
 
 # Openbox binds Alt+F4 itself, which would close the window as the window manager does; on
 # Windows the key goes to the program's window, and so it does with no key bound here.
@@ -161,6 +163,11 @@ class ScreenReaderTest(RunningProgram):
                 for kind, depth, control, focused, name in new[trees[-1] + 1:]
                 if kind == "element"]
 
+    def entry_focused(self):
+        focused = [(control, name) for _, control, has_focus, name in self.request_provider()[1:]
+                   if has_focus]
+        return focused == [(EDIT_TYPE, PROMPT)]
+
     def wait_for_notifications(self, count, what):
         deadline = time.monotonic() + PATIENCE
         while len(self.notifications()) < count:
@@ -216,8 +223,11 @@ class ScreenReaderTest(RunningProgram):
 
         self.key("space")
         self.wait_for_notifications(2, "the busy text and the winner")
-        # Whatever the flashed numbers and the colour steps would announce comes in this time.
-        time.sleep(LISTENING_SECONDS)
+        # The recorder, in the program's process, writes an announcement as the program makes
+        # it: once the window shows the colour's next steps, whatever the steps before would
+        # announce is written.
+        self.wait_for(colour_steps(self.picture, COLOUR_STEPS), PATIENCE,
+                      "%d steps of the winner's colour" % COLOUR_STEPS)
         notifications = self.notifications()
         texts = [text for _, _, text in notifications]
         self.assertEqual(len(texts), 2,
@@ -238,9 +248,11 @@ class ScreenReaderTest(RunningProgram):
         self.wait_for_active_window()
         self.request_provider()
         self.type_range("100-1")
-        self.key("Tab", "space", "space")
+        self.key("Tab", "space", "space", "shift+Tab")
         self.wait_for_notifications(2, "the message for both presses")
-        time.sleep(LISTENING_SECONDS)
+        # The program takes its keys in order: with the focus back in the entry, both presses
+        # have been handled, and all they announce is written.
+        self.wait_for(self.entry_focused, PATIENCE, "Shift+Tab to reach the entry")
         notifications = self.notifications()
         self.assertEqual([text for _, _, text in notifications], [MESSAGE, MESSAGE])
         self.assert_spoken_at_once_every_time(notifications)
