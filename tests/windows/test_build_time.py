@@ -6,8 +6,9 @@
 The program is the same to the byte wherever it is built only if every part of it is; the
 reproducible-build test builds it twice, but with the same Qt, which is built once per machine
 and too slow to build twice in a test. So this looks for the ways in which a build writes when
-and where it ran into what it makes, with the time that this Qt was built (up to the time of its
-QT_PREFIX/.complete, the last thing the build writes):
+and where it ran into what it makes, with the time that this Qt was built: from a little before
+the first file that its build made, as the build's own log (QT_PREFIX/build-times) records, up to
+the time of QT_PREFIX/.complete, the last thing the build writes:
 
 - gzip streams, whose header carries the time they were compressed (Qt's MIME database);
 - times in milliseconds since 1970, as Qt's resource compiler writes the times of the files it
@@ -15,8 +16,11 @@ QT_PREFIX/.complete, the last thing the build writes):
 - the dates of the build's days as the compilers' __DATE__ and as ISO 8601 write them;
 - the machine's host name.
 
-Each is searched at every byte; a random match of an eight-byte time or a gzip header in a
-program of megabytes is far less likely than one in a billion. Exits 1 with what it found."""
+Each is searched at every byte. Bytes that happen to read as such a time are not impossible:
+the program's code holds many 32-bit numbers, and where one equals the upper half of a time in
+milliseconds of these days, the four bytes before it fall within a build of forty minutes by
+chance about once in 2,000. A match found is printed with its place, to be looked at. Exits 1 with
+what it found."""
 
 import datetime
 import os
@@ -25,8 +29,24 @@ import socket
 import struct
 import sys
 
-# A Qt build takes from minutes to hours; whatever time it writes lies before it ended.
+# Where the build's log is missing: a Qt build takes from minutes to hours, and whatever time it
+# writes lies before it ended.
 BUILD_HOURS = 8
+# Qt's source is unpacked and patched, and its build configured, before the first file is made.
+BEFORE_FIRST_FILE = 600
+
+
+def build_start(qt_prefix, built):
+    """When the build of the Qt at `qt_prefix` began, from the logs of ninja that it keeps:
+    each line holds the time its file was made, in nanoseconds since 1970."""
+    folder = os.path.join(qt_prefix, "build-times")
+    made = []
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        with open(os.path.join(folder, name)) as log:
+            made += [int(line.split("\t")[2]) / 1e9 for line in log
+                     if not line.startswith("#") and line.count("\t") >= 4]
+    made = [time for time in made if time > 0]
+    return min(made) - BEFORE_FIRST_FILE if made else built - BUILD_HOURS * 3600
 
 
 def gzip_headers(data, first, last):
@@ -76,7 +96,7 @@ def main():
     with open(program, "rb") as file:
         data = file.read()
     built = os.stat(os.path.join(qt_prefix, ".complete")).st_mtime
-    first, last = built - BUILD_HOURS * 3600, built + 60
+    first, last = build_start(qt_prefix, built), built + 60
     found = []
 
     for offset, time in gzip_headers(data, first, last):
