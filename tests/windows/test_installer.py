@@ -21,6 +21,8 @@ from Xlib import X, display
 from Xlib.protocol import event
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from patience import PATIENCE  # noqa: E402
 from wine_session import WineSession  # noqa: E402
 
 INSTALLER = os.path.abspath(sys.argv.pop(1))
@@ -108,6 +110,14 @@ class Installation(unittest.TestCase):
         self.assertEqual(result.returncode, 0, "the silent uninstall failed")
         self.assertTrue(self.wine.wait_for_all(60, besides), "the uninstaller did not end")
         return time.monotonic() - started
+
+    def assert_gone(self, windows_path, message):
+        """That `windows_path` is gone, or goes: the uninstaller's copy of itself may still be
+        removing files after the processes that the test sees have ended, on a busy machine."""
+        deadline = time.monotonic() + PATIENCE
+        while os.path.lexists(self.unix(windows_path)) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(os.path.lexists(self.unix(windows_path)), message)
 
     def uninstall_and_wait(self, folder):
         """Runs a copy of the uninstaller silently for the install in `folder`, as the
@@ -210,7 +220,7 @@ class InstallAndUninstall(Installation):
         print("silent uninstall: %.1f s" % uninstall_time, file=sys.stderr)
         for left in (self.default_folder, self.start_menu + "\\" + SHORTCUT,
                      self.desktop + "\\" + SHORTCUT):
-            self.assertFalse(os.path.lexists(self.unix(left)), "the uninstall left %s" % left)
+            self.assert_gone(left, "the uninstall left %s" % left)
         self.assertIsNone(self.registry_key(UNINSTALL_KEY),
                           "the uninstall left the entry in the installed programs")
         for own in own_files:
@@ -248,12 +258,11 @@ class InstallAndUninstall(Installation):
         chosen = r"C:\Tools\抽籤"
         self.install("/D=" + chosen)
         self.assert_installed_in(chosen)
-        self.assertFalse(os.path.lexists(self.unix(self.default_folder)),
-                         "the earlier install folder is still there")
+        self.assert_gone(self.default_folder, "the earlier install folder is still there")
         self.install()
         self.assert_installed_in(chosen)
         self.uninstall(chosen)
-        self.assertFalse(os.path.lexists(self.unix(chosen)), "the uninstall left %s" % chosen)
+        self.assert_gone(chosen, "the uninstall left %s" % chosen)
         self.assertIsNone(self.registry_key(UNINSTALL_KEY), "the uninstall left the entry")
 
     def test_running_program_is_neither_replaced_nor_removed(self):
