@@ -117,7 +117,10 @@ class Installation(unittest.TestCase):
         deadline = time.monotonic() + PATIENCE
         while os.path.lexists(self.unix(windows_path)) and time.monotonic() < deadline:
             time.sleep(0.1)
-        self.assertFalse(os.path.lexists(self.unix(windows_path)), message)
+        left = self.unix(windows_path)
+        if os.path.isdir(left):
+            message += ", holding %s" % sorted(os.listdir(left))
+        self.assertFalse(os.path.lexists(left), message)
 
     def uninstall_and_wait(self, folder):
         """Runs a copy of the uninstaller silently for the install in `folder`, as the
@@ -336,6 +339,10 @@ class InstallAndUninstall(Installation):
                     if time.monotonic() > deadline:
                         self.fail("the installed program did not end when its window was closed")
             self.assertEqual(status, 0, "the installed program ended with an error")
+            # The uninstaller gives up on a program that still runs, as Windows keeps its file
+            # open; on a busy machine wine may still count the program for a moment after its
+            # process ended.
+            self.assertTrue(self.wine.wait_for_all(PATIENCE), "the program's process lingers")
         finally:
             if program.poll() is None:
                 program.kill()
