@@ -143,7 +143,8 @@ class PasteTest(RunningProgram):
 
         handover = self.own_selection("clipboard", text.name)
         self.paste_answering_pings(lambda: self.xdotool("key", "ctrl+v"), handover, "Ctrl+V")
-        self.assertGreater(self.blue_pixels(), 50, "no message after the refused paste")
+        self.wait_for(lambda: self.blue_pixels() > 50, PATIENCE,
+                      "the message after the refused paste")
 
         handover = self.own_selection("primary", text.name)
         self.paste_answering_pings(

@@ -202,16 +202,13 @@ class RunningProgram(unittest.TestCase):
         return data, geometry.width, geometry.height
 
     def red_pixels(self):
-        """How many pixels of the window are clearly red (the flashed numbers are)."""
-        data = self.pixels()[0]
-        return sum(1 for i in range(0, len(data), 4)
-                   if data[i + 2] > 200 and data[i + 1] < 60 and data[i] < 60)
+        """How many pixels of the window have the red of the flashed numbers (the inside of
+        every stroke has the text's colour exactly)."""
+        return self.picture().count((255, 0, 0))
 
     def blue_pixels(self):
-        """How many pixels are clearly blue (texts shown before the first draw are)."""
-        data = self.pixels()[0]
-        return sum(1 for i in range(0, len(data), 4)
-                   if data[i] > 200 and data[i + 1] < 60 and data[i + 2] < 60)
+        """How many pixels have the blue of the texts shown before the first draw."""
+        return self.picture().count((0, 0, 255))
 
     def winner_box(self):
         """The smallest rectangle round the strongly coloured (not grey) pixels while the winner
