@@ -421,8 +421,9 @@ class WineRandomInputTest(WineProgram):
         # window has grown and been painted again.
         try:
             entry = self.wait_for(lambda: self.client_rect()[2] >= 540
+                                  and self.framed_inside_screen()
                                   and self.widget_rect("entry"), PATIENCE,
-                                  "the entry in the window at its size again")
+                                  "the entry in the window at its size again, on the screen")
         except AssertionError as missing:
             return "%s: the window at %s" % (missing, self.client_rect())
         x, y, width, _ = entry
@@ -461,8 +462,12 @@ class WineRandomInputTest(WineProgram):
 
     def red_text_shape(self):
         """The width and height of the box round the window's pixels of exactly the text's red,
-        or None if too few pixels have it to be text."""
-        data, width, height = self.pixels()
+        or None if too few pixels have it to be text, or the window is not wholly on the screen
+        (the X server shows no picture of it then)."""
+        try:
+            data, width, height = self.pixels()
+        except Xlib.error.BadMatch:
+            return None
         pixels = array.array("I", data)
         red = RAINBOW[0][1]
         reds = [unused << 24 | red[0] << 16 | red[1] << 8 | red[2] for unused in (0, 255)]
