@@ -16,8 +16,8 @@ import unittest
 
 from desktop_session import DesktopSession, wait_until
 from entry_input import type_until_held
-from processes import ProcessGroup, stop
 from monitor_picture import Picture
+from processes import ProcessGroup, stop
 from program_texts import BUSY, BUTTON, winner_of
 from rainbow import colour_steps
 from x11_program import PATIENCE, busy_factor
