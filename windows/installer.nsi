@@ -182,7 +182,19 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${SHORTCUT}"
   Delete "$DESKTOP\${SHORTCUT}"
   Delete "$INSTDIR\lottery.exe"
-  Delete "$INSTDIR\uninstall.exe"
+  ; This is the uninstaller's copy of itself, which the uninstaller started as it ended: until
+  ; that process is gone, its file cannot be removed, and with it the folder, which a silent
+  ; uninstall on a busy machine would leave behind. Half a minute at most.
+  StrCpy $R0 0
+  ${Do}
+    Delete "$INSTDIR\uninstall.exe"
+    ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+    ${OrIf} $R0 >= 300
+      ${Break}
+    ${EndIf}
+    IntOp $R0 $R0 + 1
+    Sleep 100
+  ${Loop}
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
