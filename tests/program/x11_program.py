@@ -8,7 +8,7 @@ import unittest
 
 from entry_input import type_until_held
 from monitor_picture import Picture, shows_texts
-from patience import PATIENCE, busy_factor  # noqa: F401 (the tests' own, here too)
+from patience import PATIENCE, before_trying_again, busy_factor  # noqa: F401 (the tests' own)
 from program_texts import TITLE
 from text_contrast import shown_text_contrast
 from Xlib import X, display
@@ -168,10 +168,16 @@ class RunningProgram(unittest.TestCase):
 
     def entry_text(self):
         """What the entry, which has the focus, holds: all of it selected and copied, as a
-        person copies it, and read from the clipboard. The selection stays."""
+        person copies it, and read from the clipboard. The selection stays. None where the
+        clipboard gave nothing: under wine on a busy machine, the clipboard's first read once
+        went unanswered for a minute, and a copy made again answers."""
         self.xdotool("key", "ctrl+a", "ctrl+c")
-        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                                timeout=PATIENCE)
+        try:
+            copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                    capture_output=True, timeout=before_trying_again(5))
+        except subprocess.TimeoutExpired:
+            print("the clipboard did not answer: copying again", file=sys.stderr)
+            return None
         return copied.stdout.decode(errors="replace") if copied.returncode == 0 else None
 
     def type_range(self, range_text):
