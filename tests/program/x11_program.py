@@ -168,9 +168,14 @@ class RunningProgram(unittest.TestCase):
 
     def entry_text(self):
         """What the entry, which has the focus, holds: all of it selected and copied, as a
-        person copies it, and read from the clipboard. The selection stays. None where the
-        clipboard gave nothing: under wine on a busy machine, the clipboard's first read once
-        went unanswered for a minute, and a copy made again answers."""
+        person copies it, and read from the clipboard. The selection stays. The clipboard is
+        emptied first: an empty entry copies nothing, and a copy that has not happened yet must
+        not read as what the clipboard held before (a test's own paste of thousands of
+        characters). None where the clipboard gave nothing: under wine on a busy machine, the
+        clipboard's first read once went unanswered for a minute, and a copy made again
+        answers."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=True,
+                       timeout=PATIENCE)
         self.xdotool("key", "ctrl+a", "ctrl+c")
         try:
             copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
