@@ -74,6 +74,17 @@ target_options=(
 # into the programs; named from the build's own folder, they are the same in every cache.
 source_names='-ffile-prefix-map=WORK/='
 
+# Qt's libraries are compiled for link-time optimisation, as GCC's intermediate code alone: a
+# program that links them gets machine code only for what it reaches. A plain static library
+# brings in whole batches of the unity build, and the linker cannot leave out any function of
+# them, not even one in a section of its own: Windows' unwind tables name them all, and the linker
+# keeps the tables whole. Qt's own switch for this (ltcg) also compiles every source to machine
+# code beside it, which takes the time of a second build for code that nobody links.
+# MinGW-w64's GCC 12 has failed on Qt's code there ("internal compiler error: in
+# binds_to_current_def_p") in the passes that read what its modref analysis says a called
+# function changes in memory; without those summaries they assume the worst of every call.
+code_options='-flto -fno-fat-lto-objects -fno-ipa-modref'
+
 # A private apt that knows only the source packages of Debian 13, fetched from the mirror that
 # this machine's apt uses for its own release.
 apt=$cache/apt
@@ -94,7 +105,8 @@ apt-get -qq "${apt_options[@]}" update >&2
 version=$(apt-cache "${apt_options[@]}" showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n 1)
 
 # Qt's tools for this machine and the Qt for Windows each have a key of what they are built
-# from; the tools are built again only when theirs changes.
+# from; the tools are built again only when theirs changes. The key of the Qt for Windows holds
+# this script's own text too, with the changes that it makes to Qt's source.
 host_key=$( {
     echo "$version"
     g++ --version | head -n 1
@@ -105,8 +117,8 @@ host_key=$( {
 key=$( {
     echo "$host_key"
     x86_64-w64-mingw32-g++-posix --version | head -n 1
-    printf '%s\n' "${target_options[@]}" "$source_names"
-    cat "$here/mingw-w64-x86_64.cmake"
+    printf '%s\n' "${target_options[@]}" "$source_names" "$code_options"
+    cat "$here/mingw-w64-x86_64.cmake" "$here/build-qt.sh"
 } | sha256sum | cut -c 1-12)
 host=$cache/qt-${version%%+*}-host-$host_key
 prefix=$cache/qt-${version%%+*}-windows-$key
@@ -147,6 +159,17 @@ if ! grep -q ISelectionProvider /usr/share/mingw-w64/include/uiautomationcore.h 
     sed -i 's/#include <uiautomation\.h>/#include "uiautomation.h"/' "$uia/qwindowsuiautomation.h"
 fi
 
+# Qt's code for Windows defines, in every source, assembler macros that turn GCC's aligned AVX
+# moves into unaligned ones (GCC keeps no 32-byte stack alignment there). Optimised at link time,
+# the sources reach the assembler together, which takes each macro once: the first defines them.
+simd=$source_dir/src/corelib/global/qsimd_p.h
+if ! grep -q Lqt_unaligned_avx "$simd"; then
+    perl -0pi -e 's/asm\(\n    "\.macro vmovapd/asm(\n    ".ifndef .Lqt_unaligned_avx\\n.set .Lqt_unaligned_avx, 1\\n"\n    ".macro vmovapd/;
+        s/(    "    vmovdqu64 \\\\args\\n"\n    "\.endm\\n"\n)\);/$1    ".endif\\n"\n);/' "$simd"
+    [ "$(grep -c Lqt_unaligned_avx "$simd")" -eq 1 ] && grep -q '^    ".endif\\n"$' "$simd" ||
+        { echo "build-qt: the assembler macros in $simd are no longer where they were" >&2; exit 1; }
+fi
+
 # The names of the makers of screens, by the ID in a screen's EDID, which the Windows platform
 # plugin reads for QScreen::manufacturer(): 200 KB of text in every program, which this one never
 # shows. The table keeps one entry, which no ID matches.
@@ -182,7 +205,8 @@ cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefi
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH="$host" -DQT_HOST_PATH_CMAKE_DIR="$host/lib/cmake" \
     -DCMAKE_PROJECT_QtBase_INCLUDE="$here/qt-lean-build.cmake" \
-    -DCMAKE_C_FLAGS="${source_names/WORK/$work}" -DCMAKE_CXX_FLAGS="${source_names/WORK/$work}" \
+    -DCMAKE_C_FLAGS="${source_names/WORK/$work} $code_options" \
+    -DCMAKE_CXX_FLAGS="${source_names/WORK/$work} $code_options" \
     "${common_options[@]}" "${target_options[@]}" >"$work/target-configure.log" ||
     { tail -n 30 "$work/target-configure.log" >&2; exit 1; }
 cmake --build "$work/target" >&2
