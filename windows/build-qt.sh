@@ -180,6 +180,37 @@ if ! grep -q '{ "", "" }' "$edid"; then
         { echo "build-qt: the table in $edid is no longer where it was" >&2; exit 1; }
 fi
 
+# What Qt's libraries would bring into every program that this one never reaches:
+# - Debugging dumps of a widget (QObject::dumpObjectTree) write its size and place with a
+#   std::stringstream, which brings in the C++ library's locales and streams, 0.5 MB. The same
+#   text is written here with std::to_string.
+# - QCommonStyle's own pictures of standard icons, 0.4 MB, for where the platform gives none; on
+#   Windows the shell gives them. The pictures for macOS go too.
+# - The Windows platform plugin can draw with FreeType instead of DirectWrite (fontengine=freetype),
+#   which brings FreeType, 0.4 MB, into every program; the program draws with DirectWrite.
+#   FreeType stays for the offscreen platform, on which the widget tests draw.
+qwidget=$source_dir/src/widgets/kernel/qwidget.cpp
+if grep -q 'std::stringstream s;' "$qwidget"; then
+    perl -0pi -e 's/\n        std::stringstream s;\n        s << .<.\n          << q->width\(\) << .x. << q->height\(\)\n          << std::showpos << q->x\(\) << q->y\(\)\n          << .>.;\n        flags \+= s.str\(\);\n/\n        const auto signedText = [](int n) { return (n < 0 ? "" : "+") + std::to_string(n); };\n        flags += "<" + std::to_string(q->width()) + "x" + std::to_string(q->height())\n            + signedText(q->x()) + signedText(q->y()) + ">";\n/' "$qwidget"
+    ! grep -q stringstream "$qwidget" ||
+        { echo "build-qt: the dump of a widget in $qwidget is no longer what it was" >&2; exit 1; }
+fi
+widgets_cmake=$source_dir/src/widgets/CMakeLists.txt
+application=$source_dir/src/widgets/kernel/qapplication.cpp
+if grep -q '"/qt-project.org/styles/commonstyle"' "$widgets_cmake"; then
+    perl -0pi -e 's/qt_internal_add_resource\(Widgets "qstyle1?"\n    PREFIX\n        "\/qt-project.org\/styles\/(commonstyle|macstyle)"\n.*?\n\)\n//sg' "$widgets_cmake"
+    perl -0pi -e 's/\n    Q_INIT_RESOURCE\(qstyle\);\n/\n/' "$application"
+    ! grep -q '"/qt-project.org/styles/\(commonstyle\|macstyle\)"' "$widgets_cmake" &&
+        ! grep -q 'Q_INIT_RESOURCE(qstyle)' "$application" ||
+        { echo "build-qt: the style pictures in $widgets_cmake are no longer where they were" >&2; exit 1; }
+fi
+integration=$source_dir/src/plugins/platforms/windows/qwindowsintegration.cpp
+if grep -q 'new QWindowsFontDatabaseFT;' "$integration"; then
+    perl -0pi -e 's/#ifndef QT_NO_FREETYPE\n        if \(d->m_options & QWindowsIntegration::FontDatabaseFreeType\)\n            d->m_fontDatabase = new QWindowsFontDatabaseFT;\n        else\n#endif \/\/ QT_NO_FREETYPE\n//' "$integration"
+    ! grep -q 'new QWindowsFontDatabaseFT;' "$integration" ||
+        { echo "build-qt: the FreeType fonts in $integration are no longer where they were" >&2; exit 1; }
+fi
+
 # Qt installs its tools without the libraries only with their programs; the CMake packages that
 # describe them, and the one that describes this machine's Qt, are installed here as well.
 if [ ! -f "$host/.complete" ]; then
