@@ -74,16 +74,17 @@ target_options=(
 # into the programs; named from the build's own folder, they are the same in every cache.
 source_names='-ffile-prefix-map=WORK/='
 
-# Qt's libraries are compiled for link-time optimisation, as GCC's intermediate code alone: a
-# program that links them gets machine code only for what it reaches. A plain static library
-# brings in whole batches of the unity build, and the linker cannot leave out any function of
-# them, not even one in a section of its own: Windows' unwind tables name them all, and the linker
-# keeps the tables whole. Qt's own switch for this (ltcg) also compiles every source to machine
-# code beside it, which takes the time of a second build for code that nobody links.
+# Qt's libraries hold both GCC's intermediate code and machine code (fat objects for link-time
+# optimisation). The program is compiled from the first at its link, as one whole, and so gets
+# machine code only for what it reaches. A plain static library brings in whole batches of the
+# unity build, and the linker cannot leave out any function of them, not even one in a section of
+# its own: Windows' unwind tables name them all, and the linker keeps the tables whole. The tests
+# link the machine code as it is, which takes seconds, where compiling the part of Qt they reach
+# once more would take minutes of a core for each of them.
 # MinGW-w64's GCC 12 has failed on Qt's code there ("internal compiler error: in
 # binds_to_current_def_p") in the passes that read what its modref analysis says a called
 # function changes in memory; without those summaries they assume the worst of every call.
-code_options='-flto -fno-fat-lto-objects -fno-ipa-modref'
+code_options='-flto -ffat-lto-objects -fno-ipa-modref'
 
 # A private apt that knows only the source packages of Debian 13, fetched from the mirror that
 # this machine's apt uses for its own release.
@@ -127,7 +128,7 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
-echo "building Qt $version for Windows into $prefix (about 35 minutes on two cores)" >&2
+echo "building Qt $version for Windows into $prefix (about 8 minutes on two cores)" >&2
 # An interrupted build goes on where it stopped.
 work=$cache/work-$key
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null || true)
@@ -182,8 +183,11 @@ fi
 
 # What Qt's libraries would bring into every program that this one never reaches:
 # - Debugging dumps of a widget (QObject::dumpObjectTree) write its size and place with a
-#   std::stringstream, which brings in the C++ library's locales and streams, 0.5 MB. The same
-#   text is written here with std::to_string.
+#   std::stringstream, which brings in the C++ library's streams. The same text is written here
+#   with std::to_string.
+# - Reading a number, double-conversion lowers the case of ASCII letters through the C++ library's
+#   classic locale, which brings in all of its locales and streams, 0.5 MB; it does the same to
+#   ASCII letters itself here.
 # - QCommonStyle's own pictures of standard icons, 0.4 MB, for where the platform gives none; on
 #   Windows the shell gives them. The pictures for macOS go too.
 # - The Windows platform plugin can draw with FreeType instead of DirectWrite (fontengine=freetype),
@@ -194,6 +198,12 @@ if grep -q 'std::stringstream s;' "$qwidget"; then
     perl -0pi -e 's/\n        std::stringstream s;\n        s << .<.\n          << q->width\(\) << .x. << q->height\(\)\n          << std::showpos << q->x\(\) << q->y\(\)\n          << .>.;\n        flags \+= s.str\(\);\n/\n        const auto signedText = [](int n) { return (n < 0 ? "" : "+") + std::to_string(n); };\n        flags += "<" + std::to_string(q->width()) + "x" + std::to_string(q->height())\n            + signedText(q->x()) + signedText(q->y()) + ">";\n/' "$qwidget"
     ! grep -q stringstream "$qwidget" ||
         { echo "build-qt: the dump of a widget in $qwidget is no longer what it was" >&2; exit 1; }
+fi
+to_double=$source_dir/src/3rdparty/double-conversion/double-conversion/string-to-double.cc
+if grep -q 'std::locale::classic()' "$to_double"; then
+    perl -0pi -e 's/  static const std::ctype<char>& cType =\n      std::use_facet<std::ctype<char> >\(std::locale::classic\(\)\);\n  return cType.tolower\(ch\);\n/  return ch >= \x27A\x27 && ch <= \x27Z\x27 ? char(ch - \x27A\x27 + \x27a\x27) : ch;\n/' "$to_double"
+    ! grep -q 'std::locale' "$to_double" ||
+        { echo "build-qt: the letters' case in $to_double is no longer lowered where it was" >&2; exit 1; }
 fi
 widgets_cmake=$source_dir/src/widgets/CMakeLists.txt
 application=$source_dir/src/widgets/kernel/qapplication.cpp
