@@ -74,6 +74,18 @@ target_options=(
 # into the programs; named from the build's own folder, they are the same in every cache.
 source_names='-ffile-prefix-map=WORK/='
 
+# Qt's libraries hold both GCC's intermediate code and machine code (fat objects for link-time
+# optimisation). The program is compiled from the first at its link, as one whole, and so gets
+# machine code only for what it reaches. A plain static library brings in whole batches of the
+# unity build, and the linker cannot leave out any function of them, not even one in a section of
+# its own: Windows' unwind tables name them all, and the linker keeps the tables whole. The tests
+# link the machine code as it is, which takes seconds, where compiling the part of Qt they reach
+# once more would take minutes of a core for each of them.
+# MinGW-w64's GCC 12 has failed on Qt's code there ("internal compiler error: in
+# binds_to_current_def_p") in the passes that read what its modref analysis says a called
+# function changes in memory; without those summaries they assume the worst of every call.
+code_options='-flto -ffat-lto-objects -fno-ipa-modref'
+
 # A private apt that knows only the source packages of Debian 13, fetched from the mirror that
 # this machine's apt uses for its own release.
 apt=$cache/apt
@@ -94,7 +106,8 @@ apt-get -qq "${apt_options[@]}" update >&2
 version=$(apt-cache "${apt_options[@]}" showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n 1)
 
 # Qt's tools for this machine and the Qt for Windows each have a key of what they are built
-# from; the tools are built again only when theirs changes.
+# from; the tools are built again only when theirs changes. The key of the Qt for Windows holds
+# this script's own text too, with the changes that it makes to Qt's source.
 host_key=$( {
     echo "$version"
     g++ --version | head -n 1
@@ -105,8 +118,8 @@ host_key=$( {
 key=$( {
     echo "$host_key"
     x86_64-w64-mingw32-g++-posix --version | head -n 1
-    printf '%s\n' "${target_options[@]}" "$source_names"
-    cat "$here/mingw-w64-x86_64.cmake"
+    printf '%s\n' "${target_options[@]}" "$source_names" "$code_options"
+    cat "$here/mingw-w64-x86_64.cmake" "$here/build-qt.sh"
 } | sha256sum | cut -c 1-12)
 host=$cache/qt-${version%%+*}-host-$host_key
 prefix=$cache/qt-${version%%+*}-windows-$key
@@ -115,7 +128,7 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
-echo "building Qt $version for Windows into $prefix (about 35 minutes on two cores)" >&2
+echo "building Qt $version for Windows into $prefix (about 8 minutes on two cores)" >&2
 # An interrupted build goes on where it stopped.
 work=$cache/work-$key
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' 2>/dev/null || true)
@@ -147,6 +160,17 @@ if ! grep -q ISelectionProvider /usr/share/mingw-w64/include/uiautomationcore.h 
     sed -i 's/#include <uiautomation\.h>/#include "uiautomation.h"/' "$uia/qwindowsuiautomation.h"
 fi
 
+# Qt's code for Windows defines, in every source, assembler macros that turn GCC's aligned AVX
+# moves into unaligned ones (GCC keeps no 32-byte stack alignment there). Optimised at link time,
+# the sources reach the assembler together, which takes each macro once: the first defines them.
+simd=$source_dir/src/corelib/global/qsimd_p.h
+if ! grep -q Lqt_unaligned_avx "$simd"; then
+    perl -0pi -e 's/asm\(\n    "\.macro vmovapd/asm(\n    ".ifndef .Lqt_unaligned_avx\\n.set .Lqt_unaligned_avx, 1\\n"\n    ".macro vmovapd/;
+        s/(    "    vmovdqu64 \\\\args\\n"\n    "\.endm\\n"\n)\);/$1    ".endif\\n"\n);/' "$simd"
+    [ "$(grep -c Lqt_unaligned_avx "$simd")" -eq 1 ] && grep -q '^    ".endif\\n"$' "$simd" ||
+        { echo "build-qt: the assembler macros in $simd are no longer where they were" >&2; exit 1; }
+fi
+
 # The names of the makers of screens, by the ID in a screen's EDID, which the Windows platform
 # plugin reads for QScreen::manufacturer(): 200 KB of text in every program, which this one never
 # shows. The table keeps one entry, which no ID matches.
@@ -155,6 +179,46 @@ if ! grep -q '{ "", "" }' "$edid"; then
     perl -0pi -e 's/(q_edidVendorTable\[\] = \{\n).*?(\n\};)/$1    { "", "" }$2/s' "$edid"
     [ "$(grep -c '^    { "' "$edid")" -eq 1 ] ||
         { echo "build-qt: the table in $edid is no longer where it was" >&2; exit 1; }
+fi
+
+# What Qt's libraries would bring into every program that this one never reaches:
+# - Debugging dumps of a widget (QObject::dumpObjectTree) write its size and place with a
+#   std::stringstream, which brings in the C++ library's streams. The same text is written here
+#   with std::to_string.
+# - Reading a number, double-conversion lowers the case of ASCII letters through the C++ library's
+#   classic locale, which brings in all of its locales and streams, 0.5 MB; it does the same to
+#   ASCII letters itself here.
+# - QCommonStyle's own pictures of standard icons, 0.4 MB, for where the platform gives none; on
+#   Windows the shell gives them. The pictures for macOS go too.
+# - The Windows platform plugin can draw with FreeType instead of DirectWrite (fontengine=freetype),
+#   which brings FreeType, 0.4 MB, into every program; the program draws with DirectWrite.
+#   FreeType stays for the offscreen platform, on which the widget tests draw.
+qwidget=$source_dir/src/widgets/kernel/qwidget.cpp
+if grep -q 'std::stringstream s;' "$qwidget"; then
+    perl -0pi -e 's/\n        std::stringstream s;\n        s << .<.\n          << q->width\(\) << .x. << q->height\(\)\n          << std::showpos << q->x\(\) << q->y\(\)\n          << .>.;\n        flags \+= s.str\(\);\n/\n        const auto signedText = [](int n) { return (n < 0 ? "" : "+") + std::to_string(n); };\n        flags += "<" + std::to_string(q->width()) + "x" + std::to_string(q->height())\n            + signedText(q->x()) + signedText(q->y()) + ">";\n/' "$qwidget"
+    ! grep -q stringstream "$qwidget" ||
+        { echo "build-qt: the dump of a widget in $qwidget is no longer what it was" >&2; exit 1; }
+fi
+to_double=$source_dir/src/3rdparty/double-conversion/double-conversion/string-to-double.cc
+if grep -q 'std::locale::classic()' "$to_double"; then
+    perl -0pi -e 's/  static const std::ctype<char>& cType =\n      std::use_facet<std::ctype<char> >\(std::locale::classic\(\)\);\n  return cType.tolower\(ch\);\n/  return ch >= \x27A\x27 && ch <= \x27Z\x27 ? char(ch - \x27A\x27 + \x27a\x27) : ch;\n/' "$to_double"
+    ! grep -q 'std::locale' "$to_double" ||
+        { echo "build-qt: the letters' case in $to_double is no longer lowered where it was" >&2; exit 1; }
+fi
+widgets_cmake=$source_dir/src/widgets/CMakeLists.txt
+application=$source_dir/src/widgets/kernel/qapplication.cpp
+if grep -q '"/qt-project.org/styles/commonstyle"' "$widgets_cmake"; then
+    perl -0pi -e 's/qt_internal_add_resource\(Widgets "qstyle1?"\n    PREFIX\n        "\/qt-project.org\/styles\/(commonstyle|macstyle)"\n.*?\n\)\n//sg' "$widgets_cmake"
+    perl -0pi -e 's/\n    Q_INIT_RESOURCE\(qstyle\);\n/\n/' "$application"
+    ! grep -q '"/qt-project.org/styles/\(commonstyle\|macstyle\)"' "$widgets_cmake" &&
+        ! grep -q 'Q_INIT_RESOURCE(qstyle)' "$application" ||
+        { echo "build-qt: the style pictures in $widgets_cmake are no longer where they were" >&2; exit 1; }
+fi
+integration=$source_dir/src/plugins/platforms/windows/qwindowsintegration.cpp
+if grep -q 'new QWindowsFontDatabaseFT;' "$integration"; then
+    perl -0pi -e 's/#ifndef QT_NO_FREETYPE\n        if \(d->m_options & QWindowsIntegration::FontDatabaseFreeType\)\n            d->m_fontDatabase = new QWindowsFontDatabaseFT;\n        else\n#endif \/\/ QT_NO_FREETYPE\n//' "$integration"
+    ! grep -q 'new QWindowsFontDatabaseFT;' "$integration" ||
+        { echo "build-qt: the FreeType fonts in $integration are no longer where they were" >&2; exit 1; }
 fi
 
 # Qt installs its tools without the libraries only with their programs; the CMake packages that
@@ -182,7 +246,8 @@ cmake -G Ninja -S "$source_dir" -B "$work/target" -DCMAKE_INSTALL_PREFIX="$prefi
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH="$host" -DQT_HOST_PATH_CMAKE_DIR="$host/lib/cmake" \
     -DCMAKE_PROJECT_QtBase_INCLUDE="$here/qt-lean-build.cmake" \
-    -DCMAKE_C_FLAGS="${source_names/WORK/$work}" -DCMAKE_CXX_FLAGS="${source_names/WORK/$work}" \
+    -DCMAKE_C_FLAGS="${source_names/WORK/$work} $code_options" \
+    -DCMAKE_CXX_FLAGS="${source_names/WORK/$work} $code_options" \
     "${common_options[@]}" "${target_options[@]}" >"$work/target-configure.log" ||
     { tail -n 30 "$work/target-configure.log" >&2; exit 1; }
 cmake --build "$work/target" >&2

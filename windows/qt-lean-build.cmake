@@ -15,9 +15,19 @@
 # HarfBuzz's subsetter, a fifth of its build, serves only the PDF writer, which this Qt has not.
 #
 # A precompiled header pays where many sources use it; the small plugins compile a batch or two.
+#
+# Qt assembles every MinGW object in the big COFF format, for objects of more than 32767 sections;
+# its objects for link-time optimisation (windows/build-qt.sh) hold a few thousand sections of
+# GCC's own, and GCC's plugin, through which the archiver and the linker read their symbols,
+# cannot read that format.
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL lottery_lean_build)
 
 function(lottery_lean_build)
+    if(MINGW AND TARGET PlatformCommonInternal)
+        get_target_property(options PlatformCommonInternal INTERFACE_COMPILE_OPTIONS)
+        list(REMOVE_ITEM options -Wa,-mbig-obj)
+        set_property(TARGET PlatformCommonInternal PROPERTY INTERFACE_COMPILE_OPTIONS ${options})
+    endif()
     if(TARGET Bootstrap AND TARGET Core)
         set_property(TARGET Bootstrap PROPERTY UNITY_BUILD ON)
         get_target_property(bootstrap_dir Bootstrap SOURCE_DIR)
