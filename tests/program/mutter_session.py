@@ -9,7 +9,6 @@ import glob
 import itertools
 import os
 import re
-import sys
 import time
 
 import gi
@@ -19,7 +18,6 @@ gi.require_version("GstApp", "1.0")
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from gi.repository import Gio, GLib, Gst, GstApp  # noqa: E402, F401 (GstApp: the appsink's calls)
 from monitor_picture import Picture  # noqa: E402
-from patience import before_trying_again  # noqa: E402
 from x11_program import PATIENCE  # noqa: E402
 
 # Each mutter of a session gets a socket of its own: one that ended may leave its socket behind.
@@ -169,31 +167,11 @@ class RemoteKeyboard:
 class ScreenCast:
     """The monitor's picture as mutter casts it, without the pointer: frame() is the latest."""
 
-    # How long the first frame of a cast may take on an idle machine before the cast counts as
-    # stuck: on a loaded machine, a new mutter's cast now and then sends none, ever.
-    FIRST_FRAME_SECONDS = 5
-
     def __init__(self, session):
         Gst.init(None)
         self.bus = session_bus(session)
         self.latest = None
-        deadline = time.monotonic() + PATIENCE
-        starts = 0
-        while True:
-            self.start()
-            starts += 1
-            try:
-                wait_until("the screen cast's first frame", self.frame,
-                           before_trying_again(self.FIRST_FRAME_SECONDS))
-                break
-            except AssertionError:
-                self.stop()
-                if time.monotonic() > deadline:
-                    raise AssertionError("timed out waiting for the screen cast's first frame, "
-                                         "cast %d times" % starts)
-        if starts > 1:
-            print("the screen cast sent its first frame when cast %d times" % starts,
-                  file=sys.stderr)
+        self.start()
 
     def start(self):
         (self.session,) = call(self.bus, SCREEN_CAST, "/org/gnome/Mutter/ScreenCast", SCREEN_CAST,
@@ -220,12 +198,16 @@ class ScreenCast:
         self.frames = self.pipeline.get_by_name("frames")
         self.pipeline.set_state(Gst.State.PLAYING)
 
-    def stop(self):
-        self.pipeline.set_state(Gst.State.NULL)
-        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop", or_none=True)
-
     def frame(self):
-        """The latest frame, a Picture; mutter sends a frame only when the picture changes."""
+        """The latest frame, a Picture. Mutter sends a frame only when the picture changes: a
+        new cast of a monitor that has nothing new to show sends none, so the first frame is
+        waited for where it is first asked for, once the test has put something on the monitor."""
+        if self.latest is None:
+            wait_until("the screen cast's first frame", self.pull, PATIENCE)
+        self.pull()
+        return self.latest
+
+    def pull(self):
         sample = self.frames.try_pull_sample(0)
         if sample:
             structure = sample.get_caps().get_structure(0)
@@ -238,5 +220,7 @@ class ScreenCast:
         return self.latest
 
     def close(self):
-        self.stop()
+        # Mutter ends the stream first, so that the pipeline is not left waiting for frames.
+        call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop", or_none=True)
+        self.pipeline.set_state(Gst.State.NULL)
         self.bus.close_sync(None)

@@ -427,11 +427,17 @@ class WineRandomInputTest(WineProgram):
         except AssertionError as missing:
             return "%s: the window at %s" % (missing, self.client_rect())
         x, y, width, _ = entry
-        self.xdotool("mousemove", str(x + width // 2), str(y), "click", "1")
-        self.xdotool("key", "ctrl+a", "BackSpace")
+
+        def click_entry_and_select_all():
+            # As a person does whose typing did not show: the entry is clicked again, in case
+            # the focus was elsewhere, and what it holds is typed over.
+            self.xdotool("mousemove", str(x + width // 2), str(y), "click", "1")
+            self.xdotool("key", "ctrl+a")
+        click_entry_and_select_all()
+        self.xdotool("key", "BackSpace")
         try:
             type_until_held("1-100", lambda text: self.xdotool("type", "--delay", "10", text),
-                            lambda: None, self.entry_text)
+                            click_entry_and_select_all, self.entry_text)
         except AssertionError as lost:
             return str(lost)
         self.xdotool("key", "Tab", "space")
