@@ -162,7 +162,19 @@
                 { bubbles: true, inputType: 'insertFromPaste', data: text }));
         }
     });
+    // Undo and redo are no inserts, and maxlength does not hold them back: where the page has
+    // put a paste in itself, the browser's undo history no longer matches the text, and Chromium
+    // undid an edit into a text of 1,114 code units. Such an edit is taken back as it arrives,
+    // to the text and selection from before it.
+    let beforeEdit = null;
+    entry.addEventListener('input', () => {
+        if (entry.value.length <= entry.maxLength || beforeEdit === null)
+            return;
+        entry.value = beforeEdit.value;
+        entry.setSelectionRange(beforeEdit.start, beforeEdit.end);
+    });
     entry.addEventListener('beforeinput', (event) => {
+        beforeEdit = { value: entry.value, start: entry.selectionStart, end: entry.selectionEnd };
         if (!event.cancelable || !event.inputType.startsWith('insert'))
             return;
         const text = event.data !== null
