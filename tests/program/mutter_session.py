@@ -9,6 +9,7 @@ import glob
 import itertools
 import os
 import re
+import sys
 import time
 
 import gi
@@ -18,6 +19,7 @@ gi.require_version("GstApp", "1.0")
 from desktop_session import bus_connection, call, wait_until  # noqa: E402
 from gi.repository import Gio, GLib, Gst, GstApp  # noqa: E402, F401 (GstApp: the appsink's calls)
 from monitor_picture import Picture  # noqa: E402
+from patience import before_trying_again  # noqa: E402
 from x11_program import PATIENCE  # noqa: E402
 
 # Each mutter of a session gets a socket of its own: one that ended may leave its socket behind.
@@ -167,6 +169,11 @@ class RemoteKeyboard:
 class ScreenCast:
     """The monitor's picture as mutter casts it, without the pointer: frame() is the latest."""
 
+    # How long a new cast may take to send its first frame, on an idle machine, before it counts
+    # as stuck: on Debian 13 under the sanitizers, a cast now and then sent none for minutes, the
+    # program's window on the monitor all the while.
+    FIRST_FRAME_SECONDS = 5
+
     def __init__(self, session):
         Gst.init(None)
         self.bus = session_bus(session)
@@ -201,9 +208,24 @@ class ScreenCast:
     def frame(self):
         """The latest frame, a Picture. Mutter sends a frame only when the picture changes: a
         new cast of a monitor that has nothing new to show sends none, so the first frame is
-        waited for where it is first asked for, once the test has put something on the monitor."""
-        if self.latest is None:
-            wait_until("the screen cast's first frame", self.pull, PATIENCE)
+        waited for where it is first asked for, once the test has put something on the monitor;
+        a cast that sends none for a while is stopped and cast anew. How often is printed."""
+        deadline = time.monotonic() + PATIENCE
+        casts = 1
+        while self.latest is None:
+            try:
+                wait_until("the screen cast's first frame", self.pull,
+                           before_trying_again(self.FIRST_FRAME_SECONDS))
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise AssertionError("timed out waiting for the screen cast's first frame, "
+                                         "cast %d times" % casts)
+                self.stop()
+                self.start()
+                casts += 1
+        if casts > 1:
+            print("the screen cast sent its first frame when cast %d times" % casts,
+                  file=sys.stderr)
         self.pull()
         return self.latest
 
@@ -219,8 +241,11 @@ class ScreenCast:
                 buffer.unmap(info)
         return self.latest
 
-    def close(self):
+    def stop(self):
         # Mutter ends the stream first, so that the pipeline is not left waiting for frames.
         call(self.bus, SCREEN_CAST, self.session, SCREEN_CAST + ".Session", "Stop", or_none=True)
         self.pipeline.set_state(Gst.State.NULL)
+
+    def close(self):
+        self.stop()
         self.bus.close_sync(None)
