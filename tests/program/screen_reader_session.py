@@ -277,6 +277,9 @@ class OrcaListener:
         the winner, a number matching the pattern `numbers`, once each, and nothing more while
         the winner's colours cycle, none of the numbers flashed in between."""
         winner = winner_of(numbers)
+        # As a person waits for Orca to finish before pressing: Orca 48 on a busy machine echoed
+        # the Tab before the button only after the button's name.
+        self.wait_for_quiet()
         start = len(self.session.spoken())
         self.press_draw()
         wait_until("Orca to say the winner", lambda: any(
