@@ -405,6 +405,14 @@ class WineRandomInputTest(WineProgram):
             return None
         return x + centre_x - width // 8, y + centre_y, width // 4, 1
 
+    def client_inside_screen(self):
+        """Whether the window's client area lies wholly on the screen, where the X server gives
+        its picture; with a frame or without, as the random input may have left it."""
+        x, y, width, height = self.client_rect()
+        screen = self.display.screen()
+        return (x >= 0 and y >= 0 and x + width <= screen.width_in_pixels
+                and y + height <= screen.height_in_pixels)
+
     def fault(self):
         return None
 
@@ -421,7 +429,7 @@ class WineRandomInputTest(WineProgram):
         # window has grown and been painted again.
         try:
             entry = self.wait_for(lambda: self.client_rect()[2] >= 540
-                                  and self.framed_inside_screen()
+                                  and self.client_inside_screen()
                                   and self.widget_rect("entry"), PATIENCE,
                                   "the entry in the window at its size again, on the screen")
         except AssertionError as missing:
