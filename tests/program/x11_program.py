@@ -151,14 +151,19 @@ class RunningProgram(unittest.TestCase):
         left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
         return (x - left, y - top, width + left + right, height + top + bottom)
 
+    def inside_screen(self, rect):
+        """Whether `rect` (x, y, width, height) lies wholly on the screen."""
+        x, y, width, height = rect
+        screen = self.display.screen()
+        return (x >= 0 and y >= 0 and x + width <= screen.width_in_pixels
+                and y + height <= screen.height_in_pixels)
+
     def framed_inside_screen(self):
         """The window's frame rectangle once a window manager has framed it and it lies inside
         the screen, else None."""
-        x, y, width, height = self.frame_rect()
-        screen = self.display.screen()
-        inside = (x >= 0 and y >= 0 and x + width <= screen.width_in_pixels
-                  and y + height <= screen.height_in_pixels)
-        return (x, y, width, height) if inside and height > self.client_rect()[3] else None
+        frame = self.frame_rect()
+        framed = frame[3] > self.client_rect()[3]
+        return frame if framed and self.inside_screen(frame) else None
 
     def xdotool(self, *args):
         xdotool(*args)

@@ -405,14 +405,6 @@ class WineRandomInputTest(WineProgram):
             return None
         return x + centre_x - width // 8, y + centre_y, width // 4, 1
 
-    def client_inside_screen(self):
-        """Whether the window's client area lies wholly on the screen, where the X server gives
-        its picture; with a frame or without, as the random input may have left it."""
-        x, y, width, height = self.client_rect()
-        screen = self.display.screen()
-        return (x >= 0 and y >= 0 and x + width <= screen.width_in_pixels
-                and y + height <= screen.height_in_pixels)
-
     def fault(self):
         return None
 
@@ -429,9 +421,10 @@ class WineRandomInputTest(WineProgram):
         # window has grown and been painted again.
         try:
             entry = self.wait_for(lambda: self.client_rect()[2] >= 540
-                                  and self.client_inside_screen()
+                                  and self.inside_screen(self.client_rect())
                                   and self.widget_rect("entry"), PATIENCE,
-                                  "the entry in the window at its size again, on the screen")
+                                  "the entry in the window at its size again, on the screen "
+                                  "(framed or not, as the random input may leave it)")
         except AssertionError as missing:
             return "%s: the window at %s" % (missing, self.client_rect())
         x, y, width, _ = entry
