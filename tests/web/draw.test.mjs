@@ -166,6 +166,25 @@ test('with the keyboard alone: Tab to the entry, type, Tab to the button, Space'
   assert.equal(await drawWith(page, null, () => page.keyboard.press(' ')), 3n);
 });
 
+async function pressWithControl(tab, key) {
+  await tab.keyboard.down('Control');
+  await tab.keyboard.press(key);
+  await tab.keyboard.up('Control');
+}
+
+// Copies `text` through the clipboard as a user would, from a field of the test's own.
+async function copyThroughClipboard(tab, text) {
+  await tab.evaluate((value) => {
+    const source = document.createElement('textarea');
+    source.id = 'clipboard-source';
+    source.value = value;
+    document.body.append(source);
+    source.select();
+  }, text);
+  await pressWithControl(tab, 'KeyC');
+  await tab.$eval('#clipboard-source', (source) => source.remove());
+}
+
 test('the entry takes 1000 characters and refuses, whole, what would make it longer',
   async () => {
     const entryValue = () => page.$eval('#range-entry', (entry) => entry.value);
@@ -176,24 +195,8 @@ test('the entry takes 1000 characters and refuses, whole, what would make it lon
       assert.equal((await resultState(page)).text, texts.invalid_range_message, what);
       assert.equal(await entryValue(), value, what);
     };
-    // Copies `text` through the clipboard as a user would, from a field of the test's own.
-    const copy = (text) => page.evaluate((value) => {
-      const source = document.createElement('textarea');
-      source.id = 'clipboard-source';
-      source.value = value;
-      document.body.append(source);
-      source.select();
-    }, text).then(async () => {
-      await page.keyboard.down('Control');
-      await page.keyboard.press('KeyC');
-      await page.keyboard.up('Control');
-      await page.$eval('#clipboard-source', (source) => source.remove());
-    });
-    const paste = async () => {
-      await page.keyboard.down('Control');
-      await page.keyboard.press('KeyV');
-      await page.keyboard.up('Control');
-    };
+    const copy = (text) => copyThroughClipboard(page, text);
+    const paste = () => pressWithControl(page, 'KeyV');
 
     await setEntry(page, '1'.repeat(999));
     await page.focus('#range-entry');
@@ -223,3 +226,26 @@ test('the entry takes 1000 characters and refuses, whole, what would make it lon
     await expectRefused('1-5', 'a paste of 100000 characters');
     assert.equal(await drawWith(page, '1-1'), 1n);
   });
+
+// Chromium's undo history does not know of a paste that the page puts in itself, and its redo
+// once made the entry 1,004 code units long from these very steps.
+test('undo and redo after a paste keep the entry within 1000 characters', async () => {
+  const entryValue = () => page.$eval('#range-entry', (entry) => entry.value);
+  const typed = 'abc';
+  const pasted = typed + '4'.repeat(995);
+  await page.focus('#range-entry');
+  await page.keyboard.type(typed);
+  await copyThroughClipboard(page, '4'.repeat(995));
+  await page.focus('#range-entry');
+  await page.$eval('#range-entry', (entry) => entry.setSelectionRange(3, 3));
+  await pressWithControl(page, 'KeyV');
+  assert.equal(await entryValue(), pasted);
+  const held = ['', 'a', 'ab', typed, pasted];
+  for (const [key, what] of [['KeyZ', 'undo'], ['KeyY', 'redo'], ['KeyZ', 'undo'],
+    ['KeyY', 'redo']]) {
+    await pressWithControl(page, key);
+    const value = await entryValue();
+    assert.ok(held.includes(value), `after ${what}, the entry holds ${value.length} code units`);
+  }
+  assert.equal(await drawWith(page, '2-2'), 2n);
+});
