@@ -23,8 +23,15 @@ start)
     # server for the prefix would not start: begin with none.
     "$0" stop
     mkdir -p "$WINEPREFIX"
-    wineserver --persistent=300 </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+    # What wine says goes to a file, which nobody waits on to close; it is shown if wine fails.
+    log=$WINEPREFIX/start.log
+    status=0
+    { wineserver --persistent=300 && wine cmd /c exit; } </dev/null >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "wine.sh: wine did not start in $WINEPREFIX (status $status):" >&2
+        cat "$log" >&2
+        exit 1
+    fi
     ;;
 stop)
     # Fails where no wineserver runs, which changes nothing here.
