@@ -19,19 +19,22 @@ unset TMPDIR
 
 case ${1:?a program, start or stop} in
 start)
-    # A test run that was interrupted leaves its server running for five minutes, and a second
-    # server for the prefix would not start: begin with none.
-    "$0" stop
     mkdir -p "$WINEPREFIX"
-    # What wine says goes to a file, which nobody waits on to close; it is shown if wine fails.
+    # What wine says goes to a file, which nobody waits on to close. A start on a busy machine
+    # once failed without a word, and never again in hundreds of tries: a failed start is told
+    # with what wine said, and tried again from nothing.
     log=$WINEPREFIX/start.log
-    status=0
-    { wineserver --persistent=300 && wine cmd /c exit; } </dev/null >"$log" 2>&1 || status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "wine.sh: wine did not start in $WINEPREFIX (status $status):" >&2
+    for try in 1 2 3; do
+        # A test run that was interrupted leaves its server running for five minutes, and a
+        # second server for the prefix would not start: begin with none.
+        "$0" stop
+        status=0
+        { wineserver --persistent=300 && wine cmd /c exit; } </dev/null >"$log" 2>&1 || status=$?
+        [ "$status" -eq 0 ] && exit 0
+        echo "wine.sh: wine did not start in $WINEPREFIX (try $try, status $status):" >&2
         cat "$log" >&2
-        exit 1
-    fi
+    done
+    exit 1
     ;;
 stop)
     # Fails where no wineserver runs, which changes nothing here.
